@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "config_file.h"
+#include "link_config.h"
 #include "operator_feedback.h"
 #include "ui_mainwindow.h"
 
@@ -17,7 +18,19 @@ void MainWindow::menu_connect_solt()
         resetDisplay();
         return;
     }
-    if (!core.connectLink(readLinkConfig(ConfigFile(core.configFilePath()))))
+    const LinkConfig link = readLinkConfig(ConfigFile(core.configFilePath()));
+    // Cut to 8 or 16 bits these would reach another device or port.
+    const LinkNumberFault fault = wrappedLinkNumber(link);
+    if (fault.isFault()) {
+        if (feedback())
+            feedback()->tell(tr("Not connected: %1 is \"%2\", not a number from %3 to %4. "
+                                "Correct it under Setting.")
+                                 .arg(fault.key, fault.text)
+                                 .arg(fault.low)
+                                 .arg(fault.high));
+        return;
+    }
+    if (!core.connectLink(link))
         QMessageBox::about(this, tr("Connect"),
                            OperatorFeedback::serialOpenFailure(core.lastLinkEvent()));
 }

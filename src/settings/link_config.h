@@ -18,6 +18,8 @@ struct LinkConfig
     int addressSetting = 0;   // [Serial] serial_address as written
     QString host;          // [Wifi] ip_address
     int port = 0;          // [Wifi] ip_port as written
+    QString addressText;   // the two numbers' texts, for naming a bad one
+    QString portText;
 
     bool serial() const { return mode == QLatin1String("Serial"); }
     bool tcp() const { return mode == QLatin1String("Wifi"); }
@@ -32,6 +34,23 @@ struct LinkConfig
 };
 
 LinkConfig readLinkConfig(const ConfigFile &config);
+
+// A number setting of the link the wire would wrap: the key ("[Wifi] ip_port"),
+// its text as written and the range it must be in.
+struct LinkNumberFault
+{
+    QString key;
+    QString text;
+    int low = 0;
+    int high = 0;
+    bool isFault() const { return !key.isEmpty(); }
+};
+
+// The device address of a serial link (1 to 247) or the port of a TCP one (1 to
+// 65535), when it is written but not a number in its range: the window would
+// poll address 300 as 44 and connect to port 81536 as 16000. A key left out
+// is no fault here (the window reads it as 0 as it always has).
+LinkNumberFault wrappedLinkNumber(const LinkConfig &link);
 
 // Why a poller that nobody watches cannot start with link, naming the key
 // ("[Serial] serial_address is ..."); empty when it can.

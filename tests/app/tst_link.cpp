@@ -14,6 +14,7 @@
 
 #include "checksums.h"
 #include "mainwindow.h"
+#include "operator_feedback.h"
 #include "monitor_core_probe.h"
 #include "pty_pair.h"
 #include "tcp_device.h"
@@ -344,6 +345,60 @@ private slots:
         QCOMPARE(f.w().core.tcpSocket.state(), QAbstractSocket::UnconnectedState);
         QVERIFY(!device.hasPendingClient());
         QCOMPARE(f.dir.configExists(), writeFile);   // nothing written either
+    }
+
+    // Numbers the wire would cut to 8 or 16 bits reach no device: refused
+    // before anything is opened, with the key and its text in the status bar.
+    void wrappedNumbersAreRefused_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("port 81536") << false << QStringLiteral("81536") << QStringLiteral("[Wifi] ip_port");
+        QTest::newRow("port 0") << false << QStringLiteral("0") << QStringLiteral("[Wifi] ip_port");
+        QTest::newRow("port text") << false << QStringLiteral("502x") << QStringLiteral("[Wifi] ip_port");
+        QTest::newRow("address 300") << true << QStringLiteral("300") << QStringLiteral("[Serial] serial_address");
+        QTest::newRow("address 248") << true << QStringLiteral("248") << QStringLiteral("[Serial] serial_address");
+        QTest::newRow("address -1") << true << QStringLiteral("-1") << QStringLiteral("[Serial] serial_address");
+        QTest::newRow("address text") << true << QStringLiteral("one") << QStringLiteral("[Serial] serial_address");
+    }
+
+    void wrappedNumbersAreRefused()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QString, value);
+        QFETCH(QString, key);
+        TcpDevice device;
+        PtyPair pty;
+        WindowFixture f;
+        f.holdRefreshCycle();
+        // The device's real port and the pty stay reachable under the other
+        // key: a wrapped number must not be used at all.
+        QString ini = fullConfigText(serial ? QStringLiteral("Serial") : QStringLiteral("Wifi"),
+                                     pty.slavePath(), 9600, 1, device.port(), QStringLiteral("Modbus"));
+        const QString line = serial ? QStringLiteral("serial_address=1\n")
+                                    : QStringLiteral("ip_port=%1\n").arg(device.port());
+        QVERIFY(ini.contains(line));
+        ini.replace(line, (serial ? QStringLiteral("serial_address=%1\n") : QStringLiteral("ip_port=%1\n")).arg(value));
+        QVERIFY(f.dir.writeConfig(ini));
+        MessageBoxCatcher boxes;
+
+        pressConnect(f.w());
+        QTest::qWait(150);
+        QVERIFY(!linkIsUp(f.w()));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(!f.w().core.serialPort.isOpen());
+        QCOMPARE(f.w().core.tcpSocket.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!device.hasPendingClient());
+        QVERIFY(f.w().feedback());
+        const QString notice = f.w().feedback()->notice->text();
+        QVERIFY2(notice.contains(QStringLiteral("%1 is \"%2\"").arg(key, value)), qPrintable(notice));
+
+        // Corrected, the same window connects.
+        ini.replace((serial ? QStringLiteral("serial_address=%1\n") : QStringLiteral("ip_port=%1\n")).arg(value), line);
+        QVERIFY(f.dir.writeConfig(ini));
+        pressConnect(f.w());
+        QVERIFY(waitForLinkUp(f.w()));
     }
 
     void settingsAreAppliedToTheEngines_data()

@@ -39,6 +39,7 @@ QString checkLoggerConfig(const QString &path, BusConfig *busOut)
             // The line's devices have their addresses in [bus], and may each
             // have their type in [device.N].
             link.addressSetting = FirstBusAddress;
+            link.addressText = QString::number(FirstBusAddress);
             bool allTyped = !bus.scan;
             for (int a : qAsConst(bus.addresses))
                 allTyped = allTyped && bus.controllerTypes.contains(a);
