@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include "config_file.h"
+#include "serial_port_owner.h"
 
 namespace {
 
@@ -144,10 +145,10 @@ bool mayUse(const QString &path)
     return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
 }
 
-// The device path as QSerialPort opens it; portName() drops the /dev/.
-QString systemPathOf(const QSerialPort &port)
+// The port as the operator named it (a stable /dev/serial/by-id/... name
+// stays that), with the /dev/ a bare name stands for.
+QString configuredPath(const QString &name)
 {
-    const QString name = port.portName();
     if (name.isEmpty())
         return name;
     return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
@@ -185,13 +186,18 @@ bool MonitorCore::connectLink(const LinkConfig &link)
     if (modeSetting == serialMode) {
         if (!openSerialLink()) {
             const QSerialPort::SerialPortError error = serialPort.error();
-            const QString path = systemPathOf(serialPort);
-            setLink(LinkState::Down, LinkReason::SerialOpenFailed, path, serialPort.errorString(),
-                    error == QSerialPort::PermissionError && !mayUse(path));
+            const QString path = configuredPath(link_.serialPort);
+            const QString other = otherProgramOnPort(path);
+            if (!other.isEmpty())
+                setLink(LinkState::Down, LinkReason::SerialOpenFailed, path,
+                        QStringLiteral("already open in another program: %1").arg(other));
+            else
+                setLink(LinkState::Down, LinkReason::SerialOpenFailed, path, serialPort.errorString(),
+                        error == QSerialPort::PermissionError && !mayUse(path));
             return false;
         }
         if (!linkUp_)
-            setLink(LinkState::Up, LinkReason::Connected, systemPathOf(serialPort));
+            setLink(LinkState::Up, LinkReason::Connected, configuredPath(link_.serialPort));
     } else if (modeSetting == tcpMode) {
         openTcpLink();
     } else {
@@ -278,11 +284,18 @@ bool MonitorCore::openSerialLink()
     // Only a serial Connect sets the address; TCP keeps the last one used.
     mainEngine.setSlaveAddress(address);
 
-    serialPort.setPortName(name);
+    // Opened under the device's own name, so that its lock file is the one
+    // any other program takes for it, whatever name that one was given.
+    serialPort.setPortName(serialDevicePath(name));
     serialPort.setDataBits(QSerialPort::Data8);
     serialPort.setStopBits(QSerialPort::OneStop);
     serialPort.setParity(QSerialPort::NoParity);
     serialPort.setBaudRate(link_.baud, QSerialPort::AllDirections);
+    // Two programs polling one line garble each other's frames: a port that
+    // another one holds (even without a lock, or as root past TIOCEXCL) is
+    // not opened at all.
+    if (!otherProgramOnPort(name).isEmpty())
+        return false;
     return serialPort.open(QIODevice::ReadWrite);
 }
 
@@ -315,7 +328,7 @@ void MonitorCore::onSerialError(QSerialPort::SerialPortError error)
         return;
     // An open that fails reports here first; connectLink tells that one.
     if (linkUp_)
-        setLink(LinkState::Down, LinkReason::SerialPortLost, systemPathOf(serialPort),
+        setLink(LinkState::Down, LinkReason::SerialPortLost, configuredPath(link_.serialPort),
                 serialPort.errorString());
     if (serialPort.isOpen())
         serialPort.close();

@@ -125,6 +125,7 @@ private slots:
     void textFormatPassesPromtool();
     void badListenAddressExitsTwo_data();
     void badListenAddressExitsTwo();
+    void secondLoggerOnTheSamePortExitsTwo();
     void linkDownAnswersAtOnce();
     void hostileClientsDoNotStallPolling();
     void prometheusScrapesTheLogger();
@@ -204,6 +205,27 @@ void tst_metrics::badListenAddressExitsTwo()
     QVERIFY(logger.process.waitForFinished(5000));
     QCOMPARE(logger.process.exitCode(), 2);
     QVERIFY2(logger.err().contains(message.toLocal8Bit()), logger.err().constData());
+}
+
+// Two loggers on one port would each get some of the scrapes: the second
+// one is refused and exits 2, the first goes on serving.
+void tst_metrics::secondLoggerOnTheSamePortExitsTwo()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.writeConfig(tcpConfigText(freePort(), QStringLiteral("TCP Modbus"))));
+    LoggerProcess first({"--config", dir.configPath(), "--no-record", "--metrics", "127.0.0.1:0"});
+    const int port = metricsPortOf(first);
+    QVERIFY(port > 0);
+    const QString listen = QStringLiteral("127.0.0.1:%1").arg(port);
+    LoggerProcess second({"--config", dir.configPath(), "--no-record", "--metrics", listen});
+    QVERIFY(second.process.waitForFinished(5000));
+    QCOMPARE(second.process.exitCode(), 2);
+    QVERIFY2(second.err().contains("cannot listen on " + listen.toLatin1() + ": the port is in use"),
+             second.err().constData());
+    QCOMPARE(first.process.state(), QProcess::Running);
+    int status = 0;
+    QVERIFY(scrape(port, &status).find("solar_") != std::string::npos);
+    QCOMPARE(status, 200);
 }
 
 // Nothing listens where the controller should be: the scrape still answers

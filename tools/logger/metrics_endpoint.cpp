@@ -318,6 +318,13 @@ bool MetricsEndpoint::start(const std::string &host, int port, QString &error)
     server_->set_payload_max_length(4096);
     // The answer goes out whole at once, not held back for ACKs.
     server_->set_tcp_nodelay(true);
+    // The library's default adds SO_REUSEPORT, with which a second logger
+    // binds the same port and scrapes land on either: only a port in
+    // TIME_WAIT is taken again.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_->Get("/metrics", [this](const httplib::Request &, httplib::Response &res) {
         res.set_content(render(), "text/plain; version=0.0.4; charset=utf-8");
     });
