@@ -18,6 +18,9 @@ PtyPair::PtyPair()
         return;
     }
     slavePath_ = QString::fromLocal8Bit(name);
+    // Programs the test starts must not hold its ends.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
     termios raw;
     if (tcgetattr(slave_, &raw) == 0) {
         cfmakeraw(&raw);

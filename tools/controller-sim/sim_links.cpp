@@ -175,6 +175,10 @@ bool PtySimLink::open()
         return false;
     }
     slavePath_ = QString::fromLocal8Bit(name);
+    // A program started from here (the tool under test) must not hold our
+    // ends: closing them would then not hang the line up.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
     // Raw until the tool sets the line up itself: no echo of our replies.
     termios raw;
     if (tcgetattr(slave_, &raw) == 0) {

@@ -36,8 +36,6 @@ BusLogger::BusLogger(const QString &configPath, const BusConfig &bus, QObject *p
     line.carrier().configPath = configPath;
     line.setCycleInterval(bus.intervalMs < 0 ? BusLine::StepPace : bus.intervalMs);
     line.setOfflineInterval(bus.offlineIntervalMs);
-    retryTimer_.setSingleShot(true);
-    connect(&retryTimer_, &QTimer::timeout, this, &BusLogger::reconnect);
     connect(&silenceTimer_, &QTimer::timeout, this, &BusLogger::checkSilence);
     rescanTimer_.setInterval(ScanRepeatMs);
     connect(&rescanTimer_, &QTimer::timeout, this, [this] {
@@ -69,13 +67,14 @@ BusLogger::~BusLogger()
 void BusLogger::setTiming(const HeadlessLogger::Timing &timing)
 {
     timing_ = timing;
+    retry_.setTiming(timing.firstRetryMs, timing.maxRetryMs);
     line.carrier().setConnectTimeout(timing.connectTimeoutMs);
     silenceTimer_.setInterval(qMax(100, timing.silenceMs / 4));
 }
 
 void BusLogger::start()
 {
-    retryMs_ = timing_.firstRetryMs;
+    retry_.linkUp();
     for (int a : qAsConst(bus_.addresses))
         addDevice(a);
     reconnect();
@@ -88,7 +87,7 @@ void BusLogger::stop()
     stopping_ = true;
     for (const auto &d : qAsConst(devices_))
         d->recorder->stop();
-    retryTimer_.stop();
+    retry_.stop();
     silenceTimer_.stop();
     rescanTimer_.stop();
     if (line.linkIsUp())
@@ -143,15 +142,6 @@ void BusLogger::reconnect()
     line.connectLink(readLinkConfig(ConfigFile(configPath_)));
 }
 
-void BusLogger::scheduleRetry()
-{
-    if (stopping_ || retryTimer_.isActive())
-        return;
-    say(QStringLiteral("retrying in %1 ms").arg(retryMs_));
-    retryTimer_.start(retryMs_);
-    retryMs_ = qMin(timing_.maxRetryMs, retryMs_ * 2);
-}
-
 void BusLogger::onLinkChanged(const MonitorCore::LinkEvent &event)
 {
     QString text = QStringLiteral("link %1: %2")
@@ -169,7 +159,7 @@ void BusLogger::onLinkChanged(const MonitorCore::LinkEvent &event)
 
     switch (event.state) {
     case MonitorCore::LinkState::Up:
-        retryMs_ = timing_.firstRetryMs;
+        retry_.linkUp();
         sinceAnswer_.start();
         silenceTimer_.start();
         if (bus_.scan) {
@@ -187,7 +177,7 @@ void BusLogger::onLinkChanged(const MonitorCore::LinkEvent &event)
         if (event.reason == MonitorCore::LinkReason::ClosedByUser && !droppingSilentLink_)
             return;
         droppingSilentLink_ = false;
-        scheduleRetry();
+        retry_.linkDown(event);
         return;
     }
 }

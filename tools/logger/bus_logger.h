@@ -58,7 +58,6 @@ private:
     void onLinkChanged(const MonitorCore::LinkEvent &event);
     void onScanFinished(const QList<int> &answered);
     void reconnect();
-    void scheduleRetry();
     void checkSilence();
 
     QString configPath_;
@@ -67,11 +66,10 @@ private:
     QVector<SampleSink *> sinks_;
     std::function<void(int, Recorder &)> setupDevice_;
     QMap<int, std::shared_ptr<Device>> devices_;
-    QTimer retryTimer_;
+    LinkRetry retry_{[this] { reconnect(); }};
     QTimer silenceTimer_;
     QTimer rescanTimer_;
     QElapsedTimer sinceAnswer_;
-    int retryMs_ = 0;
     bool stopping_ = false;
     bool droppingSilentLink_ = false;
 };

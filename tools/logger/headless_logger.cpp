@@ -23,8 +23,6 @@ HeadlessLogger::HeadlessLogger(const QString &configPath, QObject *parent) : QOb
 {
     core.configPath = configPath;
     core.setBlockingWait(true);   // no screen to keep lively: sleep between events
-    retryTimer_.setSingleShot(true);
-    connect(&retryTimer_, &QTimer::timeout, this, &HeadlessLogger::reconnect);
     connect(&silenceTimer_, &QTimer::timeout, this, &HeadlessLogger::checkSilence);
     connect(&core, &MonitorCore::linkChanged, this, &HeadlessLogger::onLinkChanged,
             Qt::DirectConnection);
@@ -46,13 +44,14 @@ HeadlessLogger::~HeadlessLogger()
 void HeadlessLogger::setTiming(const Timing &timing)
 {
     timing_ = timing;
+    retry_.setTiming(timing.firstRetryMs, timing.maxRetryMs);
     core.setConnectTimeout(timing.connectTimeoutMs);
     silenceTimer_.setInterval(qMax(100, timing.silenceMs / 4));
 }
 
 void HeadlessLogger::start()
 {
-    retryMs_ = timing_.firstRetryMs;
+    retry_.linkUp();
     reconnect();
 }
 
@@ -62,7 +61,7 @@ void HeadlessLogger::stop()
         return;
     stopping_ = true;
     recorder.stop();
-    retryTimer_.stop();
+    retry_.stop();
     silenceTimer_.stop();
     core.refreshTimer.stop();
     if (core.linkIsUp())
@@ -76,15 +75,6 @@ void HeadlessLogger::reconnect()
         return;
     // Every failure arrives as a link change, which plans the next attempt.
     core.connectLink();
-}
-
-void HeadlessLogger::scheduleRetry()
-{
-    if (stopping_ || retryTimer_.isActive())
-        return;
-    say(QStringLiteral("retrying in %1 ms").arg(retryMs_));
-    retryTimer_.start(retryMs_);
-    retryMs_ = qMin(timing_.maxRetryMs, retryMs_ * 2);
 }
 
 void HeadlessLogger::onLinkChanged(const MonitorCore::LinkEvent &event)
@@ -106,7 +96,7 @@ void HeadlessLogger::onLinkChanged(const MonitorCore::LinkEvent &event)
 
     switch (event.state) {
     case MonitorCore::LinkState::Up:
-        retryMs_ = timing_.firstRetryMs;
+        retry_.linkUp();
         sinceAnswer_.start();
         silenceTimer_.start();
         return;
@@ -120,7 +110,7 @@ void HeadlessLogger::onLinkChanged(const MonitorCore::LinkEvent &event)
             return;
         droppingSilentLink_ = false;
         ++reconnects_;
-        scheduleRetry();
+        retry_.linkDown(event);
         return;
     }
 }

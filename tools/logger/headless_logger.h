@@ -6,13 +6,14 @@
 #include <QTimer>
 #include <QVector>
 
+#include "link_retry.h"
 #include "live_sample.h"
 #include "monitor_core.h"
 #include "recorder.h"
 #include "sample_sink.h"
 
-// The logger's life on the core: connect at start, reconnect by itself with
-// a growing pause after the link is lost or the device falls silent. The
+// The logger's life on the core: connect at start, reconnect by itself after
+// the link is lost or the device falls silent (LinkRetry says when). The
 // recorder records and publishes; every sample it takes and the identity go
 // on to the sinks (the lines, the metrics).
 class HeadlessLogger : public QObject
@@ -41,7 +42,7 @@ public:
 
     MonitorCore core;
     Recorder recorder{core};
-    int nextRetryMs() const { return retryMs_; }
+    int nextRetryMs() const { return retry_.nextRetryMs(); }
     int reconnects() const { return reconnects_; }
 
 signals:
@@ -53,14 +54,12 @@ private:
     void onIdentity(const DeviceIdentity &identity);
     void reconnect();
     void checkSilence();
-    void scheduleRetry();
 
     Timing timing_;
     QVector<SampleSink *> sinks_;
-    QTimer retryTimer_;
+    LinkRetry retry_{[this] { reconnect(); }};
     QTimer silenceTimer_;
     QElapsedTimer sinceAnswer_;
-    int retryMs_ = 0;
     int reconnects_ = 0;
     bool stopping_ = false;
     bool droppingSilentLink_ = false;
