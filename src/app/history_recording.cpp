@@ -77,6 +77,14 @@ void HistoryRecording::applyRecord(const RecordConfig &record)
         recorder_.setStore(nullptr);
         store_.reset(new HistoryStore);
         connect(store_.get(), &HistoryStore::errorOccurred, this, &HistoryRecording::report);
+        connect(store_.get(), &HistoryStore::writeRecovered, this, [this](qint64 dropped) {
+            if (dropped > 0)
+                report(tr("History file %1 takes writes again; %2 readings were dropped, "
+                          "the oldest, past the %3 held")
+                           .arg(store_->path())
+                           .arg(dropped)
+                           .arg(HistoryStore::MaxPendingSamples));
+        });
         store_->setRetentionDays(record.retentionDays);
         store_->open(path);   // a failure is reported; samples are then counted as lost
         recorder_.setStore(store_.get());

@@ -12,7 +12,6 @@ namespace {
 
 // A write failure keeps this many samples for the next try; beyond it the
 // oldest go first. About 20 minutes of polling.
-constexpr int MaxPendingSamples = 20000;
 constexpr qint64 PruneIntervalMs = 3600 * 1000;
 
 QString columnList()
@@ -264,6 +263,11 @@ void HistoryStore::append(const LiveSample &sample)
     if (m_pending.size() >= MaxPendingSamples) {
         m_pending.removeFirst();
         ++m_lost;
+        if (m_droppedInSpell++ == 0)
+            emit errorOccurred(tr("History file %1: %2 readings wait to be written, as many as are "
+                                  "held; the oldest are dropped from now on")
+                                   .arg(m_path)
+                                   .arg(MaxPendingSamples));
     }
     m_pending.append(sample);
     if (m_pending.size() >= m_batchSamples && !m_failing)
@@ -358,7 +362,9 @@ bool HistoryStore::flush()
     if (m_failing) {
         m_failing = false;
         m_error.clear();
-        emit writeRecovered();
+        const qint64 dropped = m_droppedInSpell;
+        m_droppedInSpell = 0;
+        emit writeRecovered(dropped);
     }
     pruneByRetention();
     return true;

@@ -28,8 +28,8 @@ struct sqlite3_stmt;
 // at most the samples of the batch being gathered and never corrupts the file.
 // Write failures (read-only file or directory, full disk) are reported through
 // errorOccurred() once per failing spell; the samples that could not be written
-// are kept for the next try up to a bound and then dropped, oldest first, and
-// counted in lostSamples().
+// are kept for the next try up to MaxPendingSamples and then dropped, oldest
+// first, said once per spell and counted in lostSamples().
 class HistoryStore : public QObject
 {
     Q_OBJECT
@@ -38,6 +38,9 @@ public:
     static constexpr int SchemaVersion = 3;
     static constexpr int DefaultBatchSamples = 50;
     static constexpr int DefaultBatchMs = 5000;
+    // Readings held in memory while the file takes no writes (about 5 MB;
+    // 5.5 hours at one reading a second).
+    static constexpr int MaxPendingSamples = 20000;
 
     explicit HistoryStore(QObject *parent = nullptr);
     ~HistoryStore() override;
@@ -100,8 +103,9 @@ public:
 
 signals:
     void errorOccurred(const QString &text);
-    // Writing works again after a failure.
-    void writeRecovered();
+    // Writing works again after a failure; dropped readings of the spell
+    // that held more than MaxPendingSamples.
+    void writeRecovered(qint64 dropped);
 
 private:
     bool migrate();
@@ -121,6 +125,7 @@ private:
     int m_batchMs = DefaultBatchMs;
     int m_retentionDays = 0;
     qint64 m_lost = 0;
+    qint64 m_droppedInSpell = 0;
     qint64 m_lastPruneMs = 0;
     QVector<LiveSample> m_pending;
     QHash<int, DeviceIdentity> m_identities;   // address -> identity to record

@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 
+#include "history_store.h"
 #include "logger_process.h"
 #include "metrics_endpoint.h"
 #include "temp_workdir.h"
@@ -123,6 +124,7 @@ class tst_metrics : public QObject
 
 private slots:
     void textFormatPassesPromtool();
+    void droppedReadingsAreCounted();
     void badListenAddressExitsTwo_data();
     void badListenAddressExitsTwo();
     void secondLoggerOnTheSamePortExitsTwo();
@@ -130,6 +132,24 @@ private slots:
     void hostileClientsDoNotStallPolling();
     void prometheusScrapesTheLogger();
 };
+
+// The history's dropped readings as a counter, present only while recording
+// and in a text promtool accepts.
+void tst_metrics::droppedReadingsAreCounted()
+{
+    MetricsEndpoint endpoint;
+    MetricsFeed feed(endpoint, {});
+    QVERIFY(!endpoint.render().empty());
+    QVERIFY(endpoint.render().find("solar_history_dropped_readings_total") == std::string::npos);
+    HistoryStore store;   // never opened: every reading it is given is lost
+    feed.setStore(&store);
+    for (int i = 0; i < 3; ++i)
+        store.append(LiveSample());
+    feed.publish();
+    const std::string text = endpoint.render();
+    QCOMPARE(promtoolFindings(QByteArray::fromStdString(text)), QString());
+    QVERIFY2(text.find("\nsolar_history_dropped_readings_total 3\n") != std::string::npos, text.c_str());
+}
 
 // Two devices, one with a serial number that needs escaping, counters set.
 void tst_metrics::textFormatPassesPromtool()

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ private slots:
     void killedWriterLosesAtMostOneBatch();
     void readOnlyFileReportedAppendsGoOn();
     void fullDiskReportedThenRecovered();
+    void fileSystemFullPastTheBound();
     void rangeByTimeAndAddressAndPrune();
     void schemaVersion();
     void recordConfig();
@@ -234,6 +236,78 @@ void TstHistoryStore::fullDiskReportedThenRecovered()
     QTRY_COMPARE_WITH_TIMEOUT(recovered.count(), 1, 3000);   // the retry timer writes them
     QCOMPARE(store.countRange(0, std::numeric_limits<qint64>::max()), qint64(1000));
     QCOMPARE(store.lostSamples(), qint64(0));
+}
+
+// A file system of its own that fills up while readings keep coming: past
+// the bound the oldest held are dropped, counted and said once; once space
+// is freed the rest is written and the file is sound.
+void TstHistoryStore::fileSystemFullPastTheBound()
+{
+    QTemporaryDir dir;
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    // Room for the bound's readings once the filler is gone.
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=16m") != 0)
+        QSKIP("cannot mount a tmpfs here (needs root)");
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const QString path = dir.filePath(QStringLiteral("h.sqlite"));
+    const QString fillerPath = dir.filePath(QStringLiteral("filler"));
+    constexpr int Max = HistoryStore::MaxPendingSamples;
+    constexpr qint64 T0 = 1700000000000;
+    qint64 expectedRows = -1;
+    {
+        HistoryStore store;
+        store.setBatchLimits(50, 60000);
+        QVERIFY(store.open(path));
+        QSignalSpy errors(&store, &HistoryStore::errorOccurred);
+        QSignalSpy recovered(&store, &HistoryStore::writeRecovered);
+        {
+            QFile filler(fillerPath);
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(4096, 'x');
+            while (filler.write(chunk) == chunk.size() && filler.flush()) {
+            }
+        }
+        // Batches go in until the file cannot grow.
+        qint64 appended = 0;
+        while (!store.writeFailing() && appended < 100000) {
+            store.append(sampleAt(T0 + appended * 1000, 1, appended));
+            ++appended;
+        }
+        QVERIFY(store.writeFailing());
+        const qint64 written = appended - store.pendingSamples();
+        const int beforeBound = errors.count();
+        QCOMPARE(beforeBound, 1);   // the disk is full
+        const qint64 extra = 300;
+        const qint64 total = written + Max + extra;
+        for (; appended < total; ++appended)
+            store.append(sampleAt(T0 + appended * 1000, 1, appended));
+        QCOMPARE(store.pendingSamples(), Max);
+        QCOMPARE(store.lostSamples(), extra);
+        QCOMPARE(errors.count(), 2);   // the drops are said once
+        QVERIFY2(errors.last().at(0).toString().contains(QStringLiteral("%1 readings wait").arg(Max)),
+                 qPrintable(errors.last().at(0).toString()));
+
+        QVERIFY(QFile::remove(fillerPath));
+        QVERIFY(store.flush());
+        QCOMPARE(recovered.count(), 1);
+        QCOMPARE(recovered.at(0).at(0).toLongLong(), extra);
+        expectedRows = written + Max;
+        QCOMPARE(store.countRange(0, std::numeric_limits<qint64>::max()), expectedRows);
+        // What went is the oldest of the held ones, and nothing else.
+        const QVector<LiveSample> rows = store.readRange(0, std::numeric_limits<qint64>::max());
+        for (int i = 0; i < rows.size(); ++i) {
+            const qint64 index = i < written ? i : i + extra;
+            QCOMPARE(rows.at(i).timeMs, T0 + index * 1000);
+        }
+        QCOMPARE(store.queryText(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+    QString integrity;
+    QCOMPARE(rowsInFile(path, &integrity), expectedRows);   // as another program reads it
+    QCOMPARE(integrity, QStringLiteral("ok"));
 }
 
 void TstHistoryStore::rangeByTimeAndAddressAndPrune()

@@ -22,8 +22,13 @@ LoggerRecording::LoggerRecording()
     QObject::connect(&store, &HistoryStore::errorOccurred, &store, [](const QString &text) {
         say(text + QStringLiteral("; polling goes on"));
     });
-    QObject::connect(&store, &HistoryStore::writeRecovered, &store, [this] {
-        say(QStringLiteral("history file %1 takes writes again").arg(store.path()));
+    QObject::connect(&store, &HistoryStore::writeRecovered, &store, [this](qint64 dropped) {
+        QString text = QStringLiteral("history file %1 takes writes again").arg(store.path());
+        if (dropped > 0)
+            text += QStringLiteral("; %1 readings were dropped, the oldest, past the %2 held")
+                        .arg(dropped)
+                        .arg(HistoryStore::MaxPendingSamples);
+        say(text);
     });
     // Each change of the broker link, once, in the publisher's words.
     QObject::connect(&publisher, &MqttPublisher::linkChanged, &publisher,

@@ -160,8 +160,10 @@ int runBus(const LoggerOptions &options, LineSink &lines, LoggerRecording &recor
     QString why;
     if (!startMetrics(options, metrics, cores, metricsFeed, why))
         return fail(why);
-    if (metricsFeed)
+    if (metricsFeed) {
         logger.addSink(metricsFeed.get());
+        metricsFeed->setStore(store);
+    }
 
     const int code = QCoreApplication::exec();
     extras.clear();
@@ -240,8 +242,10 @@ int main(int argc, char *argv[])
     QString why;
     if (!startMetrics(options, metrics, {&logger.core}, metricsFeed, why))
         return fail(why);
-    if (metricsFeed)
+    if (metricsFeed) {
         logger.addSink(metricsFeed.get());
+        metricsFeed->setStore(recording.recording() ? &recording.store : nullptr);
+    }
 
     QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &logger, [&] {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "history_store.h"
 #include "monitor_core.h"
 
 namespace {
@@ -375,6 +376,15 @@ std::string MetricsEndpoint::render() const
     std::string out;
     out.reserve(16384 + copy.size() * 24576);
     renderMetrics(out, copy, SOLAR_VERSION);
+    const qint64 dropped = droppedReadings_;
+    if (dropped >= 0) {
+        appendHead(out, "solar_history_dropped_readings_total", "counter",
+                   "Readings the history did not record: held while the file took no writes, "
+                   "past the bound, or with no file open");
+        out += "solar_history_dropped_readings_total ";
+        appendNumber(out, quint64(dropped));
+        out += '\n';
+    }
     return out;
 }
 
@@ -434,8 +444,16 @@ void MetricsFeed::writeIdentity(const DeviceIdentity &identity, qint64, int)
     publish();
 }
 
+void MetricsFeed::setStore(const HistoryStore *store)
+{
+    store_ = store;
+    publish();
+}
+
 void MetricsFeed::publish()
 {
+    if (store_)
+        endpoint_.setDroppedReadings(store_->lostSamples());
     for (int i = 0; i < devices_.size(); ++i) {
         const Device &d = devices_[i];
         DeviceMetrics &m = metrics_[size_t(i)];

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "live_sample.h"
 #include "sample_sink.h"
 
+class HistoryStore;
 class MonitorCore;
 namespace httplib { class Server; }
 
@@ -55,6 +57,8 @@ public:
     int port() const { return port_; }
 
     void publish(const std::vector<DeviceMetrics> &devices);
+    // Readings the history could not record; shown from the first call on.
+    void setDroppedReadings(qint64 count) { droppedReadings_ = count; }
     std::string render() const;
 
 private:
@@ -62,6 +66,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<DeviceMetrics> snapshot_;
+    std::atomic<qint64> droppedReadings_{-1};
     int port_ = 0;
 };
 
@@ -82,6 +87,8 @@ public:
     void writeSample(const LiveSample &sample) override;
     void writeIdentity(const DeviceIdentity &identity, qint64 timeMs,
                        int utcOffsetSeconds) override;
+    // The history whose dropped readings are counted; none when not recording.
+    void setStore(const HistoryStore *store);
     void publish();
 
 private:
@@ -95,6 +102,7 @@ private:
     MetricsEndpoint &endpoint_;
     QVector<Device> devices_;
     std::vector<DeviceMetrics> metrics_;
+    const HistoryStore *store_ = nullptr;
     QTimer refresh_;
 };
 
