@@ -52,6 +52,13 @@
     </message>
 </context>
 <context>
+    <name>HistoryRecording</name>
+    <message>
+        <source>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</source>
+        <translation>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</translation>
+    </message>
+</context>
+<context>
     <name>LinkStatsEntry</name>
     <message>
         <source>Link statistics</source>
@@ -825,6 +832,17 @@ Time:%6</translation>
         <source>read only</source>
         <translation>read only</translation>
     </message>
+    <message>
+        <source>Not connected: %1 is &quot;%2&quot;, not a number from %3 to %4. Correct it under Setting.</source>
+        <translation>Not connected: %1 is &quot;%2&quot;, not a number from %3 to %4. Correct it under Setting.</translation>
+    </message>
+</context>
+<context>
+    <name>MqttPublisher</name>
+    <message>
+        <source>MQTT: %1 holds the broker password and other users can read it (chmod 600 %1)</source>
+        <translation>MQTT: %1 holds the broker password and other users can read it (chmod 600 %1)</translation>
+    </message>
 </context>
 <context>
     <name>OperatorFeedback</name>
@@ -1487,6 +1505,14 @@ Time:%6</translation>
     <message>
         <source>Record history</source>
         <translation>Record history</translation>
+    </message>
+    <message>
+        <source>no serial number</source>
+        <translation>no serial number</translation>
+    </message>
+    <message>
+        <source>serial number %1</source>
+        <translation>serial number %1</translation>
     </message>
 </context>
 <context>

@@ -52,6 +52,13 @@
     </message>
 </context>
 <context>
+    <name>HistoryRecording</name>
+    <message>
+        <source>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</source>
+        <translation>历史文件 %1 已恢复写入；超过内存中最多保留的 %3 条后，最早的 %2 条读数已被丢弃</translation>
+    </message>
+</context>
+<context>
     <name>LinkStatsEntry</name>
     <message>
         <source>Link statistics</source>
@@ -825,6 +832,17 @@ Time:%6</source>
         <source>read only</source>
         <translation>只读</translation>
     </message>
+    <message>
+        <source>Not connected: %1 is &quot;%2&quot;, not a number from %3 to %4. Correct it under Setting.</source>
+        <translation>未连接：%1 为“%2”，不是 %3 到 %4 之间的数字。请在“设置”中更正。</translation>
+    </message>
+</context>
+<context>
+    <name>MqttPublisher</name>
+    <message>
+        <source>MQTT: %1 holds the broker password and other users can read it (chmod 600 %1)</source>
+        <translation>MQTT：%1 保存着代理服务器密码，且其他用户可以读取（请执行 chmod 600 %1）</translation>
+    </message>
 </context>
 <context>
     <name>OperatorFeedback</name>
@@ -1487,6 +1505,14 @@ Time:%6</source>
     <message>
         <source>Record history</source>
         <translation>记录历史数据</translation>
+    </message>
+    <message>
+        <source>no serial number</source>
+        <translation>无序列号</translation>
+    </message>
+    <message>
+        <source>serial number %1</source>
+        <translation>序列号 %1</translation>
     </message>
 </context>
 <context>

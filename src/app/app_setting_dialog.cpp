@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QSerialPortInfo>
+#include <QStyledItemDelegate>
 #include <QtDebug>
 
+#include "serial_port_choices.h"
 #include "ui_app_setting_dialog.h"
 
 namespace {
@@ -74,6 +76,30 @@ void showItem(QComboBox *box, const QString &text)
         box->setCurrentIndex(index);
 }
 
+// The open list shows what each port is beside its name; the box itself, and
+// config.ini, keep the name alone.
+constexpr int PortNoteRole = Qt::UserRole + 1;
+
+class PortNoteDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QString textOf(const QModelIndex &index)
+    {
+        const QString note = index.data(PortNoteRole).toString();
+        const QString name = index.data(Qt::DisplayRole).toString();
+        return note.isEmpty() ? name : name + QStringLiteral("  -  ") + note;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = textOf(index);
+    }
+};
+
 } // namespace
 
 app_setting_Dialog::app_setting_Dialog(QWidget *parent, const QString &configPath)
@@ -86,7 +112,7 @@ app_setting_Dialog::app_setting_Dialog(QWidget *parent, const QString &configPat
     // Device names share prefixes (ttyUSB1, ttyUSB10): completing them would
     // store a port other than the one typed.
     ui->comboBoxSerise->setCompleter(nullptr);
-    addSystemSerialPorts();
+    addSystemSerialPorts(QLatin1String(StableSerialDirectory));
     readconfig();
 }
 
@@ -96,15 +122,32 @@ app_setting_Dialog::~app_setting_Dialog()
 }
 
 // The COM names stay first for files written on Windows; the ports this
-// system has follow, so a Linux device can be picked as well as typed.
-void app_setting_Dialog::addSystemSerialPorts()
+// system has follow, USB adapters under their stable /dev/serial/by-id names,
+// so a Linux device can be picked as well as typed.
+void app_setting_Dialog::addSystemSerialPorts(const QString &byIdDirectory)
 {
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &port : ports) {
-        const QString name = port.portName();
-        if (!name.isEmpty() && ui->comboBoxSerise->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            ui->comboBoxSerise->addItem(name);
+    QComboBox *box = ui->comboBoxSerise;
+    int widest = 0;
+    for (const SerialPortChoice &port : serialPortChoices(byIdDirectory)) {
+        if (box->findText(port.path, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            continue;
+        QStringList note;
+        if (!port.description.isEmpty())
+            note.append(port.description);
+        note.append(port.serialNumber.isEmpty() ? tr("no serial number")
+                                                : tr("serial number %1").arg(port.serialNumber));
+        if (port.device != port.path)
+            note.append(port.device);
+        box->addItem(port.path);
+        box->setItemData(box->count() - 1, note.join(QStringLiteral(", ")), PortNoteRole);
+        box->setItemData(box->count() - 1, note.join(QStringLiteral("\n")), Qt::ToolTipRole);
+        widest = qMax(widest, box->fontMetrics().horizontalAdvance(
+                                  PortNoteDelegate::textOf(box->model()->index(box->count() - 1, 0))));
     }
+    box->setItemDelegate(new PortNoteDelegate(box));
+    // The box keeps its size; its list opens as wide as the longest name.
+    if (widest > 0)
+        box->view()->setMinimumWidth(widest + 40);
 }
 
 void app_setting_Dialog::readconfig()

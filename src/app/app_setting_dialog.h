@@ -27,7 +27,7 @@ public slots:
     void on_radioButtonWifi_clicked();
 
 private:
-    void addSystemSerialPorts();
+    void addSystemSerialPorts(const QString &byIdDirectory);
     void showSerialPort(const QString &port);
 
     Ui::app_setting_Dialog *ui;

@@ -91,10 +91,10 @@ QHash<QString, QString> catalogue(const QString &language)
     return out;
 }
 
-// Shown by the program itself, not words: addresses, lamps' captions.
+// Shown by the program itself, not words: addresses, lamps' captions, device paths.
 bool isNotWords(const QString &text)
 {
-    static const QRegularExpression data(QStringLiteral("^(SN:\\d+|TX:|RX:|COM\\d+|tty\\w+|Ctrl\\+\\d|[^A-Za-z\\x{4e00}-\\x{9fff}]*)$"));
+    static const QRegularExpression data(QStringLiteral("^(SN:\\d+|TX:|RX:|COM\\d+|tty\\w+|/dev/\\S+|Ctrl\\+\\d|[^A-Za-z\\x{4e00}-\\x{9fff}]*)$"));
     return data.match(text).hasMatch();
 }
 

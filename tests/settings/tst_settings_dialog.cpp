@@ -12,10 +12,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPortInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app_setting_dialog.h"
 #include "config_file.h"
+#include "pty_pair.h"
+#include "serial_port_choices.h"
 #include "temp_workdir.h"
 
 namespace {
@@ -128,6 +131,7 @@ private slots:
     void form_data();
     void form();
     void listItems();
+    void stableNamesLeadToTheirDevice();
 
     void noFileOkWritesNothing();
     void readsConfig_data();
@@ -263,12 +267,13 @@ void tst_SettingsDialog::listItems()
     QCOMPARE(items(combo(dialog, "comboBoxBaud")),
              QStringList({"4800", "9600", "14400", "19200", "38400", "43000", "56000", "57600", "115200"}));
 
-    // The COM names first and in order, then each port of this system once.
+    // The COM names first and in order, then each port of this system once,
+    // under its stable name when it has one.
     QCOMPARE(ports.mid(0, 40), com);
     QStringList system;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (!com.contains(info.portName()) && !system.contains(info.portName()))
-            system << info.portName();
+    for (const SerialPortChoice &choice : serialPortChoices()) {
+        if (!com.contains(choice.path) && !system.contains(choice.path))
+            system << choice.path;
     }
     QCOMPARE(ports.mid(40), system);
     QVERIFY(combo(dialog, "comboBoxSerise")->isEditable());
@@ -568,6 +573,29 @@ void tst_SettingsDialog::recordHistoryRoundTrip()
     QVERIFY(work->readConfig().endsWith(QLatin1String("enabled=false\n")));
     app_setting_Dialog dialog(nullptr);
     QVERIFY(!part<QCheckBox>(dialog, "checkBoxRecord")->isChecked());
+}
+
+// udev's /dev/serial/by-id, as a directory of the test's own: each name that
+// leads to a device is offered with the device it names now, sorted; one
+// left behind by an unplugged adapter is not.
+void tst_SettingsDialog::stableNamesLeadToTheirDevice()
+{
+    QTemporaryDir byId;
+    PtyPair first, second;
+    const QString a = byId.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+    const QString b = byId.filePath(QStringLiteral("usb-1a86_USB_Serial-if00-port0"));   // no serial number
+    QVERIFY(QFile::link(first.slavePath(), a));
+    QVERIFY(QFile::link(second.slavePath(), b));
+    QVERIFY(QFile::link(byId.filePath(QStringLiteral("gone")), byId.filePath(QStringLiteral("usb-gone-if00"))));
+
+    const QVector<SerialPortChoice> choices = serialPortChoices(byId.path());
+    QVERIFY(choices.size() >= 2);
+    QCOMPARE(choices.at(0).path, b);
+    QCOMPARE(choices.at(0).device, second.slavePath());
+    QCOMPARE(choices.at(1).path, a);
+    QCOMPARE(choices.at(1).device, first.slavePath());
+    for (const SerialPortChoice &c : choices)
+        QVERIFY2(!c.path.contains(QLatin1String("gone")) && !c.device.isEmpty(), qPrintable(c.path));
 }
 
 QTEST_MAIN(tst_SettingsDialog)
