@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "mainwindow.h"
+#include "operator_feedback.h"
 #include "pty_pair.h"
 #include "tcp_device.h"
 #include "window_fixture.h"
@@ -22,6 +23,7 @@ enum class Connect {
     Nothing,        // link stays down, no message
     SerialFails,    // link stays down, the serial failure message
     TcpFails,       // a TCP attempt that cannot succeed: link stays down silently
+    Refused,        // a number the wire would wrap: nothing opened, the status bar names the key
     TcpUp,          // link up to the test's TCP device
     SerialUp,       // link up on the test's pty
 };
@@ -119,14 +121,16 @@ void tst_bad_config::windowCopes_data()
     QTest::newRow("no common section")
         << QByteArray("[type]\ncontroller_type=MPPT\n[Wifi]\nip_address=127.0.0.1\nip_port=502\n")
         << Connect::Nothing << int(ProtocolDefine) << 1;
+    // Numbers the wire would cut to 16 or 8 bits: refused before the
+    // engines are set up, so they keep their start-up protocol and address.
     QTest::newRow("port is not a number")
-        << tcpConfig().replace(tcpPortMark, "http") << Connect::TcpFails << int(ProtocolModbusTcp) << 1;
+        << tcpConfig().replace(tcpPortMark, "http") << Connect::Refused << int(ProtocolDefine) << 1;
     QTest::newRow("port with a unit") << tcpConfig().replace(tcpPortMark, tcpPortMark + " tcp")
-                                      << Connect::TcpFails << int(ProtocolModbusTcp) << 1;
+                                      << Connect::Refused << int(ProtocolDefine) << 1;
     QTest::newRow("address is not a number")
-        << serialConfig("seventeen") << Connect::SerialUp << int(ProtocolModbusRtu) << 0;
+        << serialConfig("seventeen") << Connect::Refused << int(ProtocolDefine) << 1;
     QTest::newRow("address beyond a byte")
-        << serialConfig("273") << Connect::SerialUp << int(ProtocolModbusRtu) << 17;
+        << serialConfig("273") << Connect::Refused << int(ProtocolDefine) << 1;
     QTest::newRow("unknown mode") << tcpConfig().replace("=Wifi", "=Bluetooth") << Connect::Nothing
                                   << int(ProtocolModbusTcp) << 1;
     QTest::newRow("mode in another case") << tcpConfig().replace("=Wifi", "=wifi") << Connect::Nothing
@@ -176,6 +180,10 @@ void tst_bad_config::windowCopes()
         else
             QVERIFY(boxes.texts().first().contains(QStringLiteral("No serial port is set")));
         break;
+    case Connect::Refused:
+        QVERIFY(w.feedback() && w.feedback()->notice->text().startsWith(QStringLiteral("Not connected: [")));
+        QVERIFY(!w.core.serialPort.isOpen());
+        Q_FALLTHROUGH();
     case Connect::Nothing:
     case Connect::TcpFails:
         QTest::qWait(200);
