@@ -38,7 +38,7 @@ public:
     static constexpr int SchemaVersion = 3;
     static constexpr int DefaultBatchSamples = 50;
     static constexpr int DefaultBatchMs = 5000;
-    // Readings held in memory while the file takes no writes (about 5 MB;
+    // Readings held in memory while the file takes no writes (about 3 MB;
     // 5.5 hours at one reading a second).
     static constexpr int MaxPendingSamples = 20000;
 
