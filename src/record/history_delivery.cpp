@@ -122,7 +122,7 @@ void HistoryDelivery::onDelivered(int mid)
 
 void HistoryDelivery::sendSome()
 {
-    if (!store_ || !publisher_ || !publisher_->isConnected()) {
+    if (!store_ || !store_->isOpen() || !publisher_ || !publisher_->isConnected()) {
         sendTimer_.stop();
         return;
     }
@@ -131,12 +131,13 @@ void HistoryDelivery::sendSome()
         flushWanted_ = !store_->flush();
     int budget = qMax(1, rate_ * SendIntervalMs / 1000);
     bool pending = false;
+    bool troubled = false;
     for (auto it = devices_.begin(); it != devices_.end(); ++it) {
         Device &d = *it;
         if (d.walkDone)
             continue;
         if (!readMark(it.key(), d)) {
-            pending = true;
+            troubled = true;
             continue;
         }
         bool stopped = false;
@@ -159,20 +160,25 @@ void HistoryDelivery::sendSome()
             d.cursor = s.timeMs;
             return true;
         }, it.key());
-        // A read error is tried again from where it got to; rows the store
-        // could not commit yet are still to come.
-        if (stopped || !read || flushWanted_)
+        // Out of budget: on at the next tick. A read error is tried again from
+        // where it got to, and rows the store could not commit yet are still
+        // to come, both at the mark timer's pace rather than every tick.
+        if (stopped)
             pending = true;
+        else if (!read || flushWanted_)
+            troubled = true;
         else
             d.walkDone = true;
     }
     if (!pending)
         sendTimer_.stop();
+    if (troubled && !markTimer_.isActive())
+        markTimer_.start();
 }
 
 void HistoryDelivery::advanceMarks(bool flushFirst)
 {
-    if (!store_)
+    if (!store_ || !store_->isOpen())
         return;
     // Samples acknowledged as states may still wait in the batch; the mark
     // passes them once committed (a flush here would undo the batching).
@@ -180,13 +186,8 @@ void HistoryDelivery::advanceMarks(bool flushFirst)
         store_->flush();
     for (auto it = devices_.begin(); it != devices_.end(); ++it) {
         Device &d = *it;
-        if (!d.markKnown) {
-            if (!readMark(it.key(), d))
-                continue;
-            // What waited behind the unknown mark is walked now.
-            if (publisher_ && publisher_->isConnected() && !sendTimer_.isActive())
-                sendTimer_.start();
-        }
+        if (!readMark(it.key(), d))
+            continue;
         if (d.delivered.empty() && !d.markDirty)
             continue;
         // The mark moves over the samples acknowledged without a gap; a read
@@ -207,8 +208,16 @@ void HistoryDelivery::advanceMarks(bool flushFirst)
         if (d.markDirty)
             d.markDirty = !store_->setDeliveredUpTo(it.key(), mark);
     }
-    // A mark the store did not take is written again shortly.
-    for (const Device &d : qAsConst(devices_))
-        if ((d.markDirty || !d.markKnown) && !markTimer_.isActive())
-            markTimer_.start();
+    // A mark the store did not take or could not give is tried again shortly,
+    // and a walk the store held up goes on.
+    bool retry = false;
+    bool walk = false;
+    for (const Device &d : qAsConst(devices_)) {
+        retry = retry || d.markDirty || !d.markKnown;
+        walk = walk || !d.walkDone;
+    }
+    if (retry && !markTimer_.isActive())
+        markTimer_.start();
+    if (walk && publisher_ && publisher_->isConnected() && !sendTimer_.isActive())
+        sendTimer_.start();
 }
