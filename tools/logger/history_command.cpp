@@ -62,3 +62,9 @@ int HistoryCommand::historyPath(QString *path) const
         return fail(QStringLiteral("no history at %1").arg(*path), 1);
     return -1;
 }
+
+void sayMigrationProgress(int percent)
+{
+    QTextStream(stderr) << "\rsolar-logger: counting the energy of the recorded days again: " << percent
+                        << " %" << (percent >= 100 ? "\n" : "") << Qt::flush;
+}

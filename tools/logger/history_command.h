@@ -28,4 +28,8 @@ private:
     QCommandLineOption db;
 };
 
+// The progress line of a history file being brought to the current schema,
+// on stderr: "\rsolar-logger: counting ... 42 %", the line ended at 100.
+void sayMigrationProgress(int percent);
+
 #endif

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "config_file.h"
+#include "recording_config.h"
 #include "history_store.h"
 #include "link_config.h"
 #include "metrics_endpoint.h"
@@ -48,6 +49,8 @@ QString checkLoggerConfig(const QString &path, BusConfig *busOut)
         }
         reason = unpollableLinkReason(link);
     }
+    if (reason.isEmpty())
+        reason = readRecordConfig(config, true).fault;
     if (busOut)
         *busOut = bus;
     return reason.isEmpty() ? reason : path + QStringLiteral(": ") + reason;
