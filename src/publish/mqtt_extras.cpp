@@ -11,6 +11,10 @@ namespace {
 
 constexpr const char *generatedTodayKey = "generatedEnergyToday";
 constexpr const char *consumedTodayKey = "consumedEnergyToday";
+constexpr const char *pvEnergyKey = "pvEnergy";
+constexpr const char *loadEnergyKey = "loadEnergy";
+// kWh to the Wh integrated: home systems make a few kWh a day.
+constexpr int EnergyDecimals = 3;
 constexpr const char *answerRateKey = "answerRate";
 constexpr const char *timeoutsKey = "timeoutsPerMinute";
 constexpr const char *loadSwitchKey = "loadSwitch";
@@ -34,12 +38,16 @@ void MqttPublisher::addExtraConfigs(QVector<Discovery> &out, const Device &d) co
         return o;
     };
     if (m_extras & EnergyTodayEntities) {
-        // A daily counter: its fall at midnight starts Home Assistant's new meter cycle.
+        // The daily counters' fall at midnight starts Home Assistant's new
+        // meter cycle; the lifetime ones are what its Energy dashboard takes.
         for (const auto &e : {std::make_pair(generatedTodayKey, "Generated energy today"),
-                              std::make_pair(consumedTodayKey, "Consumed energy today")}) {
+                              std::make_pair(consumedTodayKey, "Consumed energy today"),
+                              std::make_pair(pvEnergyKey, "PV energy"),
+                              std::make_pair(loadEnergyKey, "Load energy")}) {
             QJsonObject *o = sensor("today", e.first, QLatin1String(e.second), "kWh");
             o->insert(QStringLiteral("device_class"), QStringLiteral("energy"));
             o->insert(QStringLiteral("state_class"), QStringLiteral("total_increasing"));
+            o->insert(QStringLiteral("suggested_display_precision"), EnergyDecimals);
         }
     }
     if (m_extras & LinkEntities) {
@@ -75,6 +83,8 @@ QVector<QByteArray> MqttPublisher::extraConfigTopics(const QString &name) const
     if (m_extras & EnergyTodayEntities) {
         add("sensor", generatedTodayKey);
         add("sensor", consumedTodayKey);
+        add("sensor", pvEnergyKey);
+        add("sensor", loadEnergyKey);
     }
     if (m_extras & LinkEntities) {
         add("sensor", answerRateKey);
@@ -95,21 +105,24 @@ void MqttPublisher::sendExtras(const Device &d)
         publish(topic(d.name, "link"), d.link, m_config.qos, m_config.retain);
 }
 
-void MqttPublisher::publishEnergyToday(int address, double generatedKwh, double consumedKwh)
+void MqttPublisher::publishEnergy(int address, double generatedTodayKwh, double consumedTodayKwh,
+                                  double pvKwh, double loadKwh)
 {
     if (!m_mosq || !(m_extras & EnergyTodayEntities))
         return;
     Device &d = device(address);
     QByteArray &out = d.today;
     out.clear();
-    out += "{\"";
-    out += generatedTodayKey;
-    out += "\":";
-    appendNumber(out, generatedKwh, 0);
-    out += ",\"";
-    out += consumedTodayKey;
-    out += "\":";
-    appendNumber(out, consumedKwh, 0);
+    const std::pair<const char *, double> values[] = {{generatedTodayKey, generatedTodayKwh},
+                                                      {consumedTodayKey, consumedTodayKwh},
+                                                      {pvEnergyKey, pvKwh},
+                                                      {loadEnergyKey, loadKwh}};
+    for (const auto &v : values) {
+        out += out.isEmpty() ? "{\"" : ",\"";
+        out += v.first;
+        out += "\":";
+        appendNumber(out, v.second, EnergyDecimals);
+    }
     out += '}';
     // Only the newest figure matters: it waits for the announcement, not in the queue.
     if (d.announced && m_connected)
