@@ -116,7 +116,7 @@ QDate recordMonth(const TempWorkDir &dir)
     HistoryStore store;
     if (!store.open(dir.path() + QStringLiteral("/history.sqlite")))
         return QDate();
-    store.setBatchLimits(100000, 60000);
+    store.setBatchLimits(5000, 60000);
     for (const LiveSample &s : YieldMonth::samples(first))
         store.append(s);
     return store.flush() ? first : QDate();

@@ -125,15 +125,17 @@ void tst_logger_report::byMonthAndYear()
                              QStringLiteral("csv"), QStringLiteral("--address"), QStringLiteral("1")});
         QCOMPARE(run.code, 0);
         const QMap<QString, double> &sums = by == QLatin1String("month") ? months : years;
-        QStringList expected;
-        for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-            expected << QStringLiteral("%1,1,%2").arg(it.key()).arg(it.value(), 0, 'f', 3);
-        QStringList got;
-        for (const QString &r : lines(run.out).mid(1)) {
+        const QStringList rows = lines(run.out).mid(1);
+        QCOMPARE(rows.size(), sums.size());
+        auto sum = sums.cbegin();
+        for (const QString &r : rows) {
             const QStringList f = r.split(QLatin1Char(','));
-            got << QStringList({f[0], f[1], f[3]}).join(QLatin1Char(','));
+            QCOMPARE(f[0], sum.key());
+            QCOMPARE(f[1], QStringLiteral("1"));
+            // The sum of the days, to the last of its three decimals.
+            QVERIFY2(qAbs(f[3].toDouble() - sum.value()) < 0.0011, qPrintable(r));
+            ++sum;
         }
-        QCOMPARE(got, expected);
     }
 }
 

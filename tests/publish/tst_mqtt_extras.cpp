@@ -208,8 +208,10 @@ void tst_mqtt_extras::energyTodayAcrossMidnightAndRestart()
             pub.publishSample(s);
             energy.writeSample(s);
             QVERIFY(store.flush());
-            QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/today").size(), ++sent, 5000);
         }
+        // The first figure waits for the device's release at the second reading.
+        sent += run.size();
+        QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/today").size(), sent, 5000);
         if (&run == &runs[1]) {
             // A lower lifetime figure (a file set back) is never published.
             EnergyTotals lower;
@@ -217,7 +219,8 @@ void tst_mqtt_extras::energyTodayAcrossMidnightAndRestart()
             lower.generatedWh = 1;
             lower.consumedWh = 1;
             energy.energyCommitted(lower);
-            QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/today").size(), ++sent, 5000);
+            ++sent;
+            QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/today").size(), sent, 5000);
         }
         pub.stop();
     }

@@ -125,7 +125,7 @@ void tst_day_energy::recordedMonth_data()
     QTest::addColumn<int>("reopenAt");   // a restart before this reading (0: none)
     QTest::newRow("ten samples a batch") << 10 << 0;
     QTest::newRow("batches of 777") << 777 << 0;
-    QTest::newRow("one batch") << 100000 << 0;
+    QTest::newRow("batches as large as are held") << HistoryStore::MaxPendingSamples << 0;
     // Day 5 lacks three hours of readings.
     QTest::newRow("restart at 02:00 of day 8") << 500 << 8 * 1440 - 180 + 121;
 }
