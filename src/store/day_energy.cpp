@@ -141,6 +141,8 @@ bool DayEnergy::rebuild(sqlite3 *db, const EnergyRules &rules, const std::functi
         while (devices.step() == SQLITE_ROW)
             addresses.insert(devices.integer(0), devices.integer(1));
     }
+    // A whole-file scan reads faster through a mapping than through read().
+    sqlite3_exec(db, "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
     // In the order of the key, so nothing is sorted: the book keeps every
     // device's chain apart.
     SqliteStatement rows(db, QStringLiteral(
@@ -188,6 +190,7 @@ bool DayEnergy::rebuild(sqlite3 *db, const EnergyRules &rules, const std::functi
         *why = rows.error();
         return false;
     }
+    sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
     if (!write(db, book.pending(), why))
         return false;
     if (progress)

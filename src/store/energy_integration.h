@@ -66,7 +66,7 @@ class LocalDays
 public:
     qint64 dayOf(qint64 timeMs);
     qint64 startMs(qint64 day);
-    qint64 endMs(qint64 day) { return startMs(day + 1); }   // exclusive
+    qint64 endMs(qint64 day) { return day == m_day ? m_end : startMs(day + 1); }   // exclusive
 
 private:
     void settle(qint64 day);

@@ -43,6 +43,7 @@ private slots:
     void formats();
     void byMonthAndYear();
     void rangeAndAddress();
+    void olderFileCountedAgain();
     void badArguments_data();
     void badArguments();
 
@@ -163,6 +164,25 @@ void tst_logger_report::rangeAndAddress()
     for (int i = 0; i < 3; ++i)
         rows << firstDay_.addDays(i).toString(Qt::ISODate) + QLatin1String(",2,0.167,0.000,0.7,25.00,25.00");
     QCOMPARE(lines(other.out).mid(1), rows);
+}
+
+// A file of the previous version: counted again on open, with a progress line.
+void tst_logger_report::olderFileCountedAgain()
+{
+    const QString old = dir_.filePath(QStringLiteral("old.sqlite"));
+    QVERIFY(QFile::copy(db_, old));
+    {
+        HistoryStore store;
+        QVERIFY(store.open(old));
+        QVERIFY(store.execute(QStringLiteral("DROP TABLE day_energy; PRAGMA user_version=3")));
+    }
+    const ReportRun fresh({QStringLiteral("--db"), db_, QStringLiteral("--format"), QStringLiteral("csv")});
+    const ReportRun run({QStringLiteral("--db"), old, QStringLiteral("--format"), QStringLiteral("csv")});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.err.startsWith(QLatin1String("\rsolar-logger: counting the energy of the recorded days again: 0 %")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.endsWith(QLatin1String("again: 100 %\n")), qPrintable(run.err));
+    QCOMPARE(run.out, fresh.out);
 }
 
 void tst_logger_report::badArguments_data()

@@ -46,6 +46,15 @@ int HistoryCommand::parse(const QStringList &arguments, const QList<QCommandLine
     return -1;
 }
 
+void HistoryCommand::prepareStore(HistoryStore &store) const
+{
+    const QString configPath = parser.isSet(config) ? parser.value(config) : ConfigFile::defaultPath();
+    EnergyRules rules;
+    rules.maxGapMs = qRound64(readRecordConfig(ConfigFile(configPath), true).energyMaxGapSeconds * 1000);
+    store.setEnergyRules(rules);
+    QObject::connect(&store, &HistoryStore::migrationProgress, &sayMigrationProgress);
+}
+
 int HistoryCommand::historyPath(QString *path) const
 {
     *path = parser.value(db);

@@ -170,7 +170,7 @@ int runReportCommand(const QStringList &arguments)
     if (const int code = command.historyPath(&path); code >= 0)
         return code;
     HistoryStore store;
-    QObject::connect(&store, &HistoryStore::migrationProgress, &sayMigrationProgress);
+    command.prepareStore(store);
     if (!store.open(path))
         return command.fail(store.errorString(), 1);
 
