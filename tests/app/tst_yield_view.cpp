@@ -3,6 +3,7 @@
 // expected table, a poorly covered day hatched; its months and years are
 // the sums of the days; a day clicked opens that day's curve, whose axis
 // stays on the day until the span is edited.
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -67,6 +68,7 @@ private slots:
     void kwhText_data();
     void kwhText();
     void dayClickedOpensItsCurve();
+    void olderFileSaidInStatusBar();
 
 private:
     QTemporaryDir dataHome_;
@@ -302,6 +304,26 @@ void tst_yield_view::dayClickedOpensItsCurve()
     w.lastCurveKey = 0.0;
     w.appendCurvePoint();
     QCOMPARE(curve->xAxis->range().size(), 300.0);
+}
+
+// A history of the previous version: counted again when the window opens it,
+// which the status bar says, and the days are there.
+void tst_yield_view::olderFileSaidInStatusBar()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.writeConfig(linkConfig() + recordOn));
+    const QDate firstDay = recordMonth(dir);
+    QVERIFY(firstDay.isValid());
+    {
+        HistoryStore store;
+        QVERIFY(store.open(dir.path() + QStringLiteral("/history.sqlite")));
+        QVERIFY(store.execute(QStringLiteral("DROP TABLE day_energy; PRAGMA user_version=3")));
+    }
+    MainWindow w;
+    w.core.refreshTimer.stop();
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Counting the energy of the recorded days again: 100 %"));
+    tabsOf(w)->setCurrentIndex(2);
+    QCOMPARE(tableRows(w.findChild<YieldView *>()->table()), YieldMonth::expectedRows(firstDay));
 }
 
 QTEST_MAIN(tst_yield_view)
