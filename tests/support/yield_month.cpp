@@ -5,7 +5,6 @@
 namespace {
 
 constexpr qint64 MinuteMs = 60000;
-constexpr int MinutesADay = 1440;
 constexpr int LoadWatts = 50;
 
 int pvWatts(int day)
@@ -33,12 +32,16 @@ QVector<LiveSample> YieldMonth::samples(const QDate &first)
             continue;
         const QDate date = first.addDays(day);
         const qint64 start = date.startOfDay().toMSecsSinceEpoch();
-        for (int minute = 0; minute < MinutesADay; ++minute) {
+        const qint64 end = date.addDays(1).startOfDay().toMSecsSinceEpoch();
+        for (qint64 t = start; t < end; t += MinuteMs) {
+            // By the local clock, which a daylight-saving day moves.
+            const QTime clock = QDateTime::fromMSecsSinceEpoch(t).time();
+            const int minute = clock.hour() * 60 + clock.minute();
             if (outage(day, minute))
                 continue;
             LiveSample s;
             s.address = 1;
-            s.timeMs = start + minute * MinuteMs;
+            s.timeMs = t;
             s.utcOffsetSeconds = QDateTime::fromMSecsSinceEpoch(s.timeMs).offsetFromUtc();
             const bool sun = minute >= 6 * 60 && minute < 18 * 60;
             s.counts[PvPower] = sun ? pvWatts(day) * 10 : 0;
@@ -74,7 +77,10 @@ QVector<YieldMonth::Day> YieldMonth::expected(const QDate &first, bool lastIsTod
             continue;
         // One-minute intervals counted in the day: each reading to the next,
         // the last one to the next day's midnight reading.
-        int intervals = MinutesADay;
+        const QDate date = first.addDays(day);
+        const qint64 daySeconds =
+            (date.addDays(1).startOfDay().toMSecsSinceEpoch() - date.startOfDay().toMSecsSinceEpoch()) / 1000;
+        int intervals = int(daySeconds / 60);
         int sunIntervals = 12 * 60;   // 05:59-06:00 and 17:59-18:00 count half each
         if (day == 5) {
             intervals -= 181;        // 08:59 to 12:00 is one gap of three hours
@@ -83,10 +89,10 @@ QVector<YieldMonth::Day> YieldMonth::expected(const QDate &first, bool lastIsTod
         if (day == 19 || day == Days - 1)
             intervals -= 1;          // no reading at the next midnight
         Day d;
-        d.date = first.addDays(day);
+        d.date = date;
         d.generatedKwh = sunIntervals * pvWatts(day) / 60.0 / 1000.0;
         d.consumedKwh = intervals * LoadWatts / 60.0 / 1000.0;
-        d.coveragePercent = intervals * 60 * 100.0 / 86400;
+        d.coveragePercent = intervals * 60 * 100.0 / daySeconds;
         if (lastIsToday && day == Days - 1) {
             // Today is counted up to now only, readings of later hours included.
             const double passed = double(QDateTime::currentMSecsSinceEpoch()

@@ -14,8 +14,8 @@
 // outage on day 5 (09:00 to 12:00, so the day's coverage is below 90 %), no
 // readings on days 20 to 22, a voltage dip on day 5; and a second
 // controller (address 2) answering for ten minutes at noon on days 0 to 2.
-// Days of 24 hours (the tests run it in UTC; the daylight-saving days have
-// tests of their own).
+// Times are the local clock's, so a daylight-saving day has its 23 or 25
+// hours of readings.
 namespace YieldMonth {
 
 constexpr int Days = 30;
