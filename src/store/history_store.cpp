@@ -181,6 +181,14 @@ bool HistoryStore::migrate()
 
 bool HistoryStore::rebuildEnergy()
 {
+    SqliteStatement any(m_db, QStringLiteral("SELECT EXISTS(SELECT 1 FROM sample)"));
+    if (any.step() != SQLITE_ROW) {
+        m_error = lastError(m_db);
+        return false;
+    }
+    if (any.integer(0) == 0)
+        return true;   // a new file: nothing to count, nothing to say
+    any.reset();
     emit migrationProgress(0);
     return DayEnergy::rebuild(m_db, m_energy.rules(), [this](int percent) { emit migrationProgress(percent); },
                               &m_error);

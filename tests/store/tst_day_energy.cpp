@@ -282,7 +282,9 @@ void tst_day_energy::olderFileCountedAgain()
     QStringList freshTable;
     for (const QString &path : {fresh, old}) {
         HistoryStore store;
+        QSignalSpy said(&store, &HistoryStore::migrationProgress);
         QVERIFY(store.open(path));
+        QCOMPARE(said.size(), 0);   // a new file has nothing to count again
         store.setBatchLimits(333, 60000);
         for (const LiveSample &s : samples)
             store.append(s);
