@@ -86,6 +86,17 @@ void HistoryRecording::applyRecord(const RecordConfig &record)
                            .arg(HistoryStore::MaxPendingSamples));
         });
         store_->setRetentionDays(record.retentionDays);
+        if (!record.fault.isEmpty())
+            report(record.fault);   // and the default holds
+        EnergyRules rules;
+        rules.maxGapMs = qRound64(record.energyMaxGapSeconds * 1000);
+        store_->setEnergyRules(rules);
+        connect(store_.get(), &HistoryStore::migrationProgress, this, [this](int percent) {
+            // open() holds the event loop: the bar is painted at once.
+            window_->statusBar()->showMessage(
+                tr("Counting the energy of the recorded days again: %1 %").arg(percent), ReportMs);
+            window_->statusBar()->repaint();
+        });
         store_->open(path);   // a failure is reported; samples are then counted as lost
         recorder_.setStore(store_.get());
     } else {

@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "config_file.h"
+#include "history_command.h"
 #include "link_config.h"
 #include "logger_options.h"
 #include "recorder.h"
@@ -50,9 +51,14 @@ bool LoggerRecording::openStore(const LoggerOptions &options)
         return false;
     recording_ = true;
     store.setRetentionDays(record.retentionDays);
+    EnergyRules rules;
+    rules.maxGapMs = qRound64(record.energyMaxGapSeconds * 1000);
+    store.setEnergyRules(rules);
     const QString path = QFileInfo(options.dbPath.isEmpty() ? historyPath(record, options.configPath)
                                                             : options.dbPath)
                              .absoluteFilePath();
+    // An older file is brought up to date first, which takes a while on a big one.
+    QObject::connect(&store, &HistoryStore::migrationProgress, &sayMigrationProgress);
     // A failure is said by errorOccurred and polling goes on.
     if (store.open(path))
         say(QStringLiteral("recording to %1").arg(store.path()));
