@@ -235,6 +235,27 @@ void MonitorCore::disconnectLink()
     tcpSocket.disconnectFromHost();
 }
 
+void MonitorCore::joinLine(QIODevice *link, const LinkConfig &line, const QString &controller,
+                          int address)
+{
+    QObject::disconnect(&refreshTimer, &QTimer::timeout, this, &MonitorCore::refereshDisplayRef);
+    refreshTimer.stop();
+    pollsScan_ = false;
+    link_ = line;
+    modeSetting = line.mode;
+    protocolSetting = line.protocol;
+    controllerSetting = controller.isEmpty() ? line.controller : controller;
+    applyProtocolSetting();
+    applyControllerSetting();
+    mainEngine.setSlaveAddress(quint8(address));
+    sharedLink_ = link;
+}
+
+void MonitorCore::followLink(const LinkEvent &event)
+{
+    setLink(event.state, event.reason, event.portName, event.errorText, event.permissionDenied);
+}
+
 // Tells the listeners; the link is up only in state Up.
 void MonitorCore::setLink(LinkState state, LinkReason reason, const QString &portName,
                           const QString &errorText, bool permissionDenied)
@@ -409,6 +430,8 @@ void MonitorCore::dataSendSlot()
         else
             settleRtuLine(link);
     }
+    answeredAt_.invalidate();
+    bytesAfterAnswer_ = false;
     rxBuffer.resize(0);   // keeps its capacity: a poll allocates nothing here
     lastExceptionCode_ = -1;
     const int length = qBound(0, engine->txLength, int(sizeof engine->txFrame));
@@ -463,6 +486,8 @@ void MonitorCore::dataReceiveSlot()
 {
     com_protocol_solar *engine = activeEngine();
     const bool rtu = mainEngine.protocol() == ProtocolModbusRtu;
+    if (!engine && answeredAt_.isValid())
+        bytesAfterAnswer_ = true;
     if (settlingRtuLine_ || (!engine && rtu)) {
         // No request of ours is waiting for these: an answer too late for
         // its request, or noise. Read, so they cannot meet the next one.
@@ -541,15 +566,15 @@ void MonitorCore::appendAvailable(QIODevice *link)
 void MonitorCore::dataReceiveSuccessSlot()
 {
     const bool carriesParameter = sender() != &scanEngine;
+    if (carriesParameter)
+        answeredAt_.start();
     emit replyOutcome(true);
-    if (wakeOnReply_)
-        waitTimer_.stop();
-    if (paramRequestState == 1) {
+    if (paramRequestState == ParamState::Pending) {
         if (carriesParameter)
-            paramRequestState = 2;
-        pollReplyState = 4;
-    } else if (paramRequestState == 0) {
-        pollReplyState = 6;
+            paramRequestState = ParamState::Answered;
+        pollReplyState = PollReply::Taken;
+    } else if (paramRequestState == ParamState::Idle) {
+        pollReplyState = PollReply::Answered;
     }
 }
 
@@ -565,13 +590,11 @@ void MonitorCore::dataReceiveFailSlot()
         rtuLineActivity_.start();
     }
     emit replyOutcome(false);
-    if (wakeOnReply_)
-        waitTimer_.stop();
-    if (paramRequestState == 1) {
+    if (paramRequestState == ParamState::Pending) {
         if (carriesParameter)
-            paramRequestState = 3;
-        pollReplyState = 4;
-    } else if (paramRequestState == 0) {
-        pollReplyState = 7;
+            paramRequestState = ParamState::Failed;
+        pollReplyState = PollReply::Taken;
+    } else if (paramRequestState == ParamState::Idle) {
+        pollReplyState = PollReply::Failed;
     }
 }

@@ -69,8 +69,16 @@ void SimLink::serve(const QList<QByteArray> &frames)
                     sendReply(reply.bytes, reply.staleBytes, reply.splitDelayMs, reply.byteGapMs,
                               reply.closeMidReply);
                 });
+            if (!reply.behind.isEmpty()) {
+                const qint64 behindAt = at + qint64(reply.behindMs) * 1000000;
+                lineFreeNs_ = qMax(lineFreeNs_, behindAt);
+                writeAt(behindAt, [this, reply] { writeBytes(reply.behind); });
+            }
         } else if (!reply.bytes.isEmpty()) {
             sendReply(reply.bytes, reply.staleBytes, reply.splitDelayMs, reply.byteGapMs, reply.closeMidReply);
+            if (!reply.behind.isEmpty())
+                QTimer::singleShot(reply.behindMs, Qt::PreciseTimer, this,
+                                   [this, behind = reply.behind] { writeBytes(behind); });
         }
         if (isStream() && reply.closeAfter > 0 && served_ >= reply.closeAfter) {
             // Let the reply leave before the connection goes.
