@@ -49,8 +49,10 @@ public:
     static constexpr int FailedCyclesOffline = 3;
     static constexpr int DefaultOfflineIntervalMs = 60000;
     // Longest a step's answer is held back, watching for a second one. It
-    // runs beside the pace's own pause; a request due sooner ends it.
-    static constexpr int DefaultQuietMs = 15;
+    // runs beside the pace's own pause and a request due sooner ends it, so
+    // it costs the line nothing; long enough for a gateway that delays a
+    // small second segment.
+    static constexpr int DefaultQuietMs = 50;
 
     // Sends one request on the device's core, inside a parameter action the
     // line has begun (MonitorCore::sendLoadState and the like).

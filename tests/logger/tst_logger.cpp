@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "event_wait.h"
 #include "headless_logger.h"
 #include "logger_process.h"
 #include "simulated_controller.h"
@@ -403,12 +404,12 @@ private slots:
         logger.start();
 
         // Warm: every text and buffer has met its largest value once.
-        QVERIFY(QTest::qWaitFor([&] { return sink.samples >= 30; }, 10000));
-        QTest::qWait(RunMs / 4);
+        QVERIFY(processEventsUntil([&] { return sink.samples >= 30; }, 10000));
+        processEventsUntil([] { return false; }, RunMs / 4);
         malloc_trim(0);
         const size_t early = mallinfo2().uordblks;
         const quint16 earlyRequests = logger.core.mainEngine.transactionId;
-        QTest::qWait(RunMs * 3 / 4);
+        processEventsUntil([] { return false; }, RunMs * 3 / 4);
         malloc_trim(0);
         const size_t late = mallinfo2().uordblks;
         const int requests = quint16(logger.core.mainEngine.transactionId - earlyRequests);

@@ -147,6 +147,9 @@ TcpSimLink::TcpSimLink(SimulatedController *owner, ProtocolKind protocol, QTcpSo
     : SimLink(owner, protocol), socket_(socket)
 {
     socket->setParent(this);
+    // Each answer leaves when the device writes it, as from a gateway on
+    // the line: not held back for the acknowledgement of the one before.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, [this] { received(socket_->readAll()); });
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 }
