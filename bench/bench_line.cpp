@@ -26,12 +26,12 @@ struct Case
 };
 
 const Case cases[] = {
-    {ProtocolModbusRtu, 9600, 8, 0.90},
-    {ProtocolModbusRtu, 9600, 32, 0.90},
-    {ProtocolModbusRtu, 115200, 8, 0.80},
-    {ProtocolModbusRtu, 115200, 32, 0.80},
-    {ProtocolDefine, 9600, 8, 0.90},
-    {ProtocolDefine, 9600, 32, 0.90},
+    {ProtocolModbusRtu, 9600, 8, 0.95},
+    {ProtocolModbusRtu, 9600, 32, 0.95},
+    {ProtocolModbusRtu, 115200, 8, 0.90},
+    {ProtocolModbusRtu, 115200, 32, 0.90},
+    {ProtocolDefine, 9600, 8, 0.95},
+    {ProtocolDefine, 9600, 32, 0.95},
 };
 
 // solar-controller-sim on a pty of its own, in a process of its own (its CPU is not ours).

@@ -22,6 +22,7 @@
 #include "counting_malloc.h"
 #include "headless_logger.h"
 #include "line_sink.h"
+#include "poll_schedule.h"
 
 namespace {
 long timerAllocations = 0;
@@ -159,6 +160,54 @@ void measureAllocations(const QString &dir, quint16 port)
                  perRequest < 0.05);
 }
 
+// The single-device logger's cycle against the line time its requests take
+// (from each frame sent to the engine's outcome) and its pace (a tick per
+// step): it may pay no wait of its own beyond those.
+void measureCycle(const QString &dir, quint16 port)
+{
+    const QString config = dir + QStringLiteral("/cycle.ini");
+    writeFile(config, tcpConfig(port));
+    HeadlessLogger logger(config);
+    QVector<qint64> runDataAt;
+    qint64 lineNs = 0;
+    QElapsedTimer clock, sent;
+    clock.start();
+    QObject::connect(&logger.core, &MonitorCore::stepAnswered, &logger,
+                     [&](MonitorCore::StepResult r, const DeviceData &) {
+                         if (r == MonitorCore::StepResult::ModbusRunData)
+                             runDataAt.append(clock.nsecsElapsed());
+                     });
+    QObject::connect(&logger.core, &MonitorCore::frameSent, &logger, [&](const QByteArray &frame) {
+        if (!frame.isEmpty())
+            sent.start();
+    });
+    QObject::connect(&logger.core, &MonitorCore::replyOutcome, &logger, [&](bool) {
+        if (sent.isValid())
+            lineNs += sent.nsecsElapsed();
+        sent.invalidate();
+    });
+    logger.start();
+    runEventsUntil([&] { return runDataAt.size() >= 2; }, 10000);
+    const qint64 fromNs = runDataAt.isEmpty() ? 0 : runDataAt.last();
+    const int fromCount = runDataAt.size();
+    lineNs = 0;
+    runEventsUntil([&] { return runDataAt.size() >= fromCount + 8; }, 30000);
+    logger.stop();
+    const int cycles = runDataAt.size() - fromCount;
+    if (cycles <= 0) {
+        reportNote(QStringLiteral("logger cycle: no cycle completed"));
+        return;
+    }
+    const double cycleMs = (runDataAt.last() - fromNs) / 1e6 / cycles;
+    const double lineMs = lineNs / 1e6 / cycles;
+    const double paceMs = double(pollScheduleLength(logger.core.mainEngine)) * logger.core.tickInterval();
+    const double limitMs = 1.1 * lineMs + paceMs;
+    reportResult(QStringLiteral("single-device logger cycle (Modbus TCP)"), cycleMs, QStringLiteral("ms"),
+                 QStringLiteral("<= 1.1 x line time %1 ms + pace %2 ms = %3 ms")
+                     .arg(lineMs, 0, 'f', 1).arg(paceMs, 0, 'f', 0).arg(limitMs, 0, 'f', 1),
+                 cycleMs / limitMs, cycleMs <= limitMs);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -176,5 +225,6 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     measureProcess(dir.path(), sim.port(), seconds);
     measureAllocations(dir.path(), sim.port());
+    measureCycle(dir.path(), sim.port());
     return 0;
 }

@@ -1146,6 +1146,10 @@ Time:%6</translation>
         <source>No serial port is set: choose one under Setting.</source>
         <translation>No serial port is set: choose one under Setting.</translation>
     </message>
+    <message>
+        <source>Two devices seem to answer at address %1: their values are not shown. Give each controller its own address.</source>
+        <translation>Two devices seem to answer at address %1: their values are not shown. Give each controller its own address.</translation>
+    </message>
 </context>
 <context>
     <name>YieldView</name>

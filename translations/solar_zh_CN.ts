@@ -1145,6 +1145,10 @@ Time:%6</source>
         <source>No serial port is set: choose one under Setting.</source>
         <translation>未设置串口：请在“设置”中选择一个。</translation>
     </message>
+    <message>
+        <source>Two devices seem to answer at address %1: their values are not shown. Give each controller its own address.</source>
+        <translation>地址 %1 上似乎有两台设备同时应答：其数值不予显示。请为每台控制器设置各自的地址。</translation>
+    </message>
 </context>
 <context>
     <name>YieldView</name>

@@ -172,6 +172,10 @@ void MainWindow::appendCurvePoint()
     const double now = nowAsKey();
     if (now - lastCurveKey < 1.0)
         return;
+    // An answer to a request sent before another device was chosen is the
+    // device before's: it has no place on the chosen one's curve.
+    if (core.deviceAddress() != core.mainEngine.slaveAddress())
+        return;
 
     QCustomPlot *plot = ui->customplot;
     const DeviceData &d = core.deviceData();
@@ -217,6 +221,19 @@ void MainWindow::storeCurvePoint(double key)
         auto *data = static_cast<CurveData *>(plot->graph(i)->data().data());
         data->append(key, valueOf(d, curveGraphs[i], modbus));
     }
+}
+
+// Another device was chosen: its curve starts empty, from the live span.
+void MainWindow::clearCurve()
+{
+    QCustomPlot *plot = ui->customplot;
+    for (int i = 0; i < CurveCount; ++i) {
+        plot->graph(i)->data()->clear();
+        plot->graph(i)->setName(tr(curveGraphs[i].name));
+    }
+    lastCurveKey = 0.0;
+    curveDayHeld = false;
+    plot->replot();
 }
 
 // Keys and the one-point-a-second rule as appendCurvePoint has them, so the

@@ -9,6 +9,7 @@
 
 #include "config_file.h"
 #include "display_format.h"
+#include "history_recording.h"
 
 using namespace DisplayFormat;
 
@@ -176,7 +177,14 @@ void MainWindow::chooseListedDevice(QListWidgetItem *item)
     config.setValue(QStringLiteral("serial/serial_address"), QString::number(address));
     if (!config.save())
         qCWarning(lcDeviceList) << "cannot save the address:" << config.errorString();
+    const bool another = address != core.deviceAddress();
     core.setDeviceAddress(quint8(address));
+    // The curve follows the device: never points of two devices on one.
+    if (another) {
+        clearCurve();
+        if (history && history->store())
+            history->showRecordedCurve();
+    }
     // Its own colours show which row is polled, not the selection's.
     ui->listWidget->clearSelection();
     updateDeviceList(0, QString());

@@ -121,6 +121,7 @@ public:
     void initCurvePlot(QCustomPlot *plot);
     void appendCurvePoint();
     void storeCurvePoint(double key);   // the five values, no redraw
+    void clearCurve();
     // The recorded history of address in [fromMs, toMs] ahead of the live
     // points; returns how many points it added.
     int showRecordedCurve(HistoryStore &store, int address, qint64 fromMs, qint64 toMs);
@@ -147,7 +148,7 @@ public:
     struct ParameterBlock;   // the actions one "One-click" button runs
     using ParameterAction = void (MainWindow::*)();
     bool beginParameterAction(QPushButton *button, bool idleFirst = true);
-    void endParameterAction(QPushButton *button, int outcome, const char *caption = nullptr);
+    void endParameterAction(QPushButton *button, MonitorCore::ParamState outcome, const char *caption = nullptr);
     void showParameterRanges();   // unit and range tooltips of the fields
     void readParameterRow(const ParameterRow &row);
     void writeParameterRow(const ParameterRow &row);

@@ -31,6 +31,10 @@ OperatorFeedback::OperatorFeedback(MainWindow *window) : QObject(window), window
             Qt::DirectConnection);
     connect(&window->core, &MonitorCore::parameterFinished, this,
             &OperatorFeedback::onParameterFinished, Qt::DirectConnection);
+    connect(&window->core, &MonitorCore::doubtfulAnswer, this, [this](int address) {
+        tell(tr("Two devices seem to answer at address %1: their values are not shown. "
+                "Give each controller its own address.").arg(address));
+    });
     window->setWindowTitle(titleFor(window->core.lastLinkEvent()));
     addKeyboardAccess();
 }

@@ -19,8 +19,8 @@ namespace {
 using Form = Ui_MainWindow;
 using Id = ParameterId;
 
-constexpr int ParamAnswered = MonitorCore::ParamAnswered;
-constexpr int ParamFailed = MonitorCore::ParamFailed;
+constexpr MonitorCore::ParamState ParamAnswered = MonitorCore::ParamState::Answered;
+constexpr MonitorCore::ParamState ParamFailed = MonitorCore::ParamState::Failed;
 
 } // namespace
 
@@ -174,7 +174,7 @@ bool MainWindow::beginParameterAction(QPushButton *button, bool idleFirst)
     return core.beginParameterAction();
 }
 
-void MainWindow::endParameterAction(QPushButton *button, int outcome, const char *caption)
+void MainWindow::endParameterAction(QPushButton *button, MonitorCore::ParamState outcome, const char *caption)
 {
     if (outcome == ParamAnswered)
         button->setStyleSheet(styleOk);
@@ -213,7 +213,7 @@ void MainWindow::readParameterRow(const ParameterRow &row)
     QPushButton *button = ui->*row.readButton;
     if (!beginParameterAction(button))
         return;
-    const int outcome = core.readParameter(row.id);
+    const MonitorCore::ParamState outcome = core.readParameter(row.id);
     if (outcome == ParamAnswered)
         showParameterRow(row);
     endParameterAction(button, outcome, row.caption);

@@ -8,12 +8,49 @@ namespace {
 
 constexpr qint64 NsPerMs = 1000000;
 
-// A core's own timer must never start a tick: on a shared line only the
-// line decides who speaks.
+// The carrier's own timer must never start a tick: on a shared line only
+// the line decides who speaks.
 void silenceOwnTimer(MonitorCore &core)
 {
     QObject::disconnect(&core.refreshTimer, &QTimer::timeout, &core, &MonitorCore::refereshDisplayRef);
     core.refreshTimer.stop();
+}
+
+LineOutcome lineOutcomeOf(MonitorCore::ParameterOutcome outcome)
+{
+    using P = MonitorCore::ParameterOutcome;
+    switch (outcome) {
+    case P::Answered: return LineOutcome::Answered;
+    case P::NoAnswer: return LineOutcome::NoAnswer;
+    case P::Exception: return LineOutcome::Exception;
+    case P::NotAvailable:
+    case P::CompanionUnknown: return LineOutcome::NotAvailable;
+    case P::ValueRefused: return LineOutcome::Refused;
+    case P::LinkDown: return LineOutcome::LinkDown;
+    }
+    return LineOutcome::NoAnswer;
+}
+
+QString reasonOf(MonitorCore::ParameterOutcome outcome, int exceptionCode)
+{
+    using P = MonitorCore::ParameterOutcome;
+    switch (outcome) {
+    case P::Answered: return QStringLiteral("done");
+    case P::NoAnswer: return QStringLiteral("no answer");
+    case P::Exception: return QStringLiteral("exception answer %1").arg(exceptionCode);
+    case P::NotAvailable:
+    case P::CompanionUnknown: return QStringLiteral("not available");
+    case P::ValueRefused: return QStringLiteral("value refused");
+    case P::LinkDown: return QStringLiteral("link down");
+    }
+    return QString();
+}
+
+// The later of two moments of line activity.
+void keepLatest(QElapsedTimer &line, const QElapsedTimer &other)
+{
+    if (other.isValid() && (!line.isValid() || other.nsecsElapsed() < line.nsecsElapsed()))
+        line = other;
 }
 
 } // namespace
@@ -24,10 +61,13 @@ BusLine::BusLine(QObject *parent) : QObject(parent)
     pump_.setSingleShot(true);
     pump_.setTimerType(Qt::PreciseTimer);
     connect(&pump_, &QTimer::timeout, this, &BusLine::pump);
+    settle_.setSingleShot(true);
+    connect(&settle_, &QTimer::timeout, this, &BusLine::endTurn);
+    quiet_.setSingleShot(true);
+    quiet_.setTimerType(Qt::PreciseTimer);
+    connect(&quiet_, &QTimer::timeout, this, &BusLine::releaseHeld);
 
     silenceOwnTimer(carrier_);
-    carrier_.setBlockingWait(true);
-    carrier_.wakeOnReply_ = true;
     // The line's bytes go to whichever core asked, through onReadyRead.
     disconnect(&carrier_.serialPort, &QSerialPort::readyRead, &carrier_, &MonitorCore::dataReceiveSlot);
     disconnect(&carrier_.tcpSocket, &QTcpSocket::readyRead, &carrier_, &MonitorCore::dataReceiveSlot);
@@ -37,6 +77,8 @@ BusLine::BusLine(QObject *parent) : QObject(parent)
             Qt::DirectConnection);
     connect(&carrier_, &MonitorCore::linkChanged, this, &BusLine::onCarrierLink,
             Qt::DirectConnection);
+    connect(&carrier_, &MonitorCore::replyOutcome, this,
+            [this](bool answered) { onReply(&carrier_, answered); }, Qt::DirectConnection);
     connect(&carrier_, &MonitorCore::deviceProbed, this,
             [this](int address, bool answered, const QString &) {
                 if (answered && !scanAnswered_.contains(address))
@@ -55,9 +97,15 @@ BusLine::BusLine(QObject *parent) : QObject(parent)
 BusLine::~BusLine()
 {
     pump_.stop();
+    settle_.stop();
+    quiet_.stop();
     disconnect(&carrier_, nullptr, this, nullptr);
     for (auto &d : devices_)
         disconnect(d->core.get(), nullptr, this, nullptr);
+    for (QueuedCommand &c : commands_)
+        c.reply->finish(LineOutcome::LinkDown, QStringLiteral("line closed"));
+    if (turnReply_)
+        turnReply_->finish(LineOutcome::LinkDown, QStringLiteral("line closed"));
     carrier_.disconnectLink();
 }
 
@@ -69,10 +117,6 @@ MonitorCore *BusLine::addDevice(int address, const QString &controller)
     d->controller = controller;
     d->core = std::make_unique<MonitorCore>();
     MonitorCore &core = *d->core;
-    silenceOwnTimer(core);
-    core.setBlockingWait(true);
-    core.wakeOnReply_ = true;
-    core.pollsScan_ = false;
     core.configPath = carrier_.configPath;
     Device *raw = d.get();
     connect(&core, &MonitorCore::frameSent, this, [this, raw](const QByteArray &frame) {
@@ -84,17 +128,13 @@ MonitorCore *BusLine::addDevice(int address, const QString &controller)
     });
     connect(&core, &MonitorCore::frameReceived, this,
             [this](const QByteArray &frame) { counters_.bytesIn += frame.size(); });
-    connect(&core, &MonitorCore::replyOutcome, this, [this, raw](bool answered) {
-        if (answered) {
-            raw->answered = true;
-            ++counters_.answered;
-        }
-    });
+    MonitorCore *corePtr = &core;
+    connect(&core, &MonitorCore::replyOutcome, this,
+            [this, corePtr](bool answered) { onReply(corePtr, answered); }, Qt::DirectConnection);
     devices_.push_back(std::move(d));
     configure(*raw);
     if (linkIsUp()) {
-        raw->core->setLink(MonitorCore::LinkState::Up, MonitorCore::LinkReason::Connected,
-                           carrier_.lastLinkEvent().portName);
+        raw->core->followLink(carrier_.lastLinkEvent());
         raw->dueNs = nowNs();
         schedule();
     }
@@ -106,12 +146,27 @@ void BusLine::removeDevice(int address)
     for (auto it = devices_.begin(); it != devices_.end(); ++it) {
         if ((*it)->address != address)
             continue;
-        // A device whose tick is under way goes once that tick has unwound.
-        if (active_ == (*it)->core.get())
-            return;
-        disconnect((*it)->core.get(), nullptr, this, nullptr);
+        Device *d = it->get();
+        if (held_ == d) {
+            quiet_.stop();
+            held_ = nullptr;
+        }
+        if (turnDevice_ == d)
+            abandonTurn();
+        disconnect(d->core.get(), nullptr, this, nullptr);
         devices_.erase(it);
+        schedule();
         return;
+    }
+}
+
+void BusLine::setAddress(MonitorCore *core, int address)
+{
+    for (auto &d : devices_) {
+        if (d->core.get() != core || d->address == address)
+            continue;
+        d->address = address;
+        core->setDeviceAddress(quint8(address));
     }
 }
 
@@ -152,20 +207,13 @@ void BusLine::setResponseTimeout(int ms)
 // controller type, through the carrier's port or socket.
 void BusLine::configure(Device &d)
 {
-    MonitorCore &core = *d.core;
-    core.modeSetting = link_.mode;
-    core.protocolSetting = link_.protocol;
-    core.controllerSetting = d.controller.isEmpty() ? link_.controller : d.controller;
-    core.applyProtocolSetting();
-    core.applyControllerSetting();
-    core.mainEngine.setSlaveAddress(quint8(d.address));
-    core.mainEngine.setResponseTimeout(responseTimeoutMs_);
+    QIODevice *link = nullptr;
     if (link_.serial())
-        core.sharedLink_ = &carrier_.serialPort;
+        link = &carrier_.serialPort;
     else if (link_.tcp())
-        core.sharedLink_ = &carrier_.tcpSocket;
-    else
-        core.sharedLink_ = nullptr;
+        link = &carrier_.tcpSocket;
+    d.core->joinLine(link, link_, d.controller, d.address);
+    d.core->mainEngine.setResponseTimeout(responseTimeoutMs_);
 }
 
 bool BusLine::connectLink(const LinkConfig &link)
@@ -189,21 +237,30 @@ void BusLine::disconnectLink()
 void BusLine::onCarrierLink(const MonitorCore::LinkEvent &event)
 {
     carrier_.refreshTimer.stop();
+    const bool up = event.state == MonitorCore::LinkState::Up;
+    if (!up) {
+        abandonTurn();
+        if (held_) {
+            quiet_.stop();
+            held_->core->endPollStep(false, false);
+            held_ = nullptr;
+        }
+        failQueuedCommands();
+    }
     for (auto &d : devices_) {
-        if (event.state == MonitorCore::LinkState::Up) {
+        if (up) {
             d->dueNs = nowNs();
             d->cycleStartNs = d->dueNs;
             d->cycleAnswered = false;
+            d->cycleDoubtful = false;
             d->failedCycles = 0;
             if (!d->online)
                 setOnline(*d, true);
         }
-        if ((event.state == MonitorCore::LinkState::Up) != d->core->linkIsUp()
-            || event.state != MonitorCore::LinkState::Up)
-            d->core->setLink(event.state, event.reason, event.portName, event.errorText,
-                             event.permissionDenied);
+        if (up != d->core->linkIsUp() || !up)
+            d->core->followLink(event);
     }
-    if (event.state == MonitorCore::LinkState::Up) {
+    if (up) {
         counters_ = Counters();
         lineActivity_.invalidate();
         scanDueNs_ = nowNs();
@@ -213,18 +270,23 @@ void BusLine::onCarrierLink(const MonitorCore::LinkEvent &event)
     }
 }
 
-// The line's bytes belong to the request on it; with none, they are an
-// answer too late for its request, or noise.
+// The line's bytes belong to the request on it. With none (or its answer
+// already in) they are an answer too late for its request, noise, or a
+// second device answering at the same address as the one just answered.
 void BusLine::onReadyRead()
 {
     lineActivity_.start();
     bytesSeen_ = true;
-    if (active_) {
+    if (active_ && !replyIn_) {
         active_->dataReceiveSlot();
         return;
     }
     if (QIODevice *link = carrier_.activeLink())
         link->readAll();
+    if (turn_ == Turn::Step && replyIn_)
+        strayAfterReply_ = true;
+    else if (held_)
+        heldDoubtful_ = true;
 }
 
 void BusLine::dropStaleBytes()
@@ -233,6 +295,8 @@ void BusLine::dropStaleBytes()
     if (link && link->bytesAvailable() > 0) {
         link->readAll();
         lineActivity_.start();
+        if (held_)
+            heldDoubtful_ = true;
     }
 }
 
@@ -245,10 +309,46 @@ BusLine::Device *BusLine::nextDue(qint64 now)
     return best;
 }
 
+BusLine::Device *BusLine::deviceAt(int address) const
+{
+    for (const auto &d : devices_)
+        if (d->address == address)
+            return d.get();
+    return nullptr;
+}
+
+std::shared_ptr<LineReply> BusLine::submit(int address, Command command)
+{
+    auto reply = std::make_shared<LineReply>();
+    if (!deviceAt(address)) {
+        reply->finish(LineOutcome::NotOnLine, QStringLiteral("not polled on this line"));
+        return reply;
+    }
+    if (!linkIsUp()) {
+        reply->finish(LineOutcome::LinkDown, QStringLiteral("link down"));
+        return reply;
+    }
+    commands_.push_back(QueuedCommand{address, std::move(command), reply});
+    schedule();
+    return reply;
+}
+
+void BusLine::failQueuedCommands()
+{
+    std::deque<QueuedCommand> failed;
+    failed.swap(commands_);
+    for (QueuedCommand &c : failed)
+        c.reply->finish(LineOutcome::LinkDown, QStringLiteral("link down"));
+}
+
 void BusLine::schedule()
 {
-    if (running_ || !linkIsUp())
+    if (turn_ != Turn::None || !linkIsUp())
         return;
+    if (!commands_.empty()) {
+        pump_.start(0);
+        return;
+    }
     qint64 next = -1;
     for (const auto &d : devices_)
         if (next < 0 || d->dueNs < next)
@@ -261,42 +361,82 @@ void BusLine::schedule()
     pump_.start(waitNs <= 0 ? 0 : int((waitNs + NsPerMs - 1) / NsPerMs));
 }
 
-// One turn on the line: the device (or the scan) due longest, then back to
-// the event loop so a stop or a link change is seen between turns.
+// The next request on the line: a command first, else the device (or the
+// scan) due longest. Each is sent and the line returns to the event loop;
+// the engine's outcome ends the turn.
 void BusLine::pump()
 {
-    if (running_ || !linkIsUp())
+    if (turn_ != Turn::None || !linkIsUp())
         return;
-    const qint64 now = nowNs();
-    Device *d = nextDue(now);
-    const bool probeDue = !scanQueue_.isEmpty() && scanDueNs_ <= now;
-    running_ = true;
-    if (probeDue && (!d || scanDueNs_ <= d->dueNs))
-        runProbe();
-    else if (d)
-        runDevice(*d);
-    running_ = false;
+    // Every entry gets its chance before the loop gives way to events.
+    const int rounds = 2 * int(devices_.size() + commands_.size()) + scanQueue_.size() + 2;
+    for (int round = 0; round < rounds; ++round) {
+        if (!commands_.empty()) {
+            if (runCommand())
+                return;
+            continue;
+        }
+        const qint64 now = nowNs();
+        Device *d = nextDue(now);
+        const bool probeDue = !scanQueue_.isEmpty() && scanDueNs_ <= now;
+        if (probeDue && (!d || scanDueNs_ <= d->dueNs)) {
+            if (runProbe())
+                return;
+            continue;
+        }
+        if (!d)
+            break;
+        if (runDevice(*d))
+            return;
+        if (turn_ == Turn::None && !linkIsUp())
+            return;
+    }
     schedule();
 }
 
-void BusLine::runProbe()
+// Everything before a frame goes: whatever the line holds is stale, and the
+// step held for its quiet time is done.
+void BusLine::beginTurn(Turn turn, MonitorCore *core, Device *d)
+{
+    dropStaleBytes();
+    releaseHeld();
+    turn_ = turn;
+    active_ = core;
+    turnDevice_ = d;
+    replyIn_ = false;
+    turnAnswered_ = false;
+    strayAfterReply_ = false;
+    bytesSeen_ = false;
+    core->setLineActivity(lineActivity_);
+}
+
+bool BusLine::runCommand()
+{
+    QueuedCommand c = std::move(commands_.front());
+    commands_.pop_front();
+    Device *d = deviceAt(c.address);
+    if (!d) {
+        c.reply->finish(LineOutcome::NotOnLine, QStringLiteral("not polled on this line"));
+        return false;
+    }
+    MonitorCore &core = *d->core;
+    if (!core.beginParameterAction()) {
+        c.reply->finish(LineOutcome::LinkDown, QStringLiteral("link down"));
+        return false;
+    }
+    beginTurn(Turn::Command, &core, d);
+    turnReply_ = c.reply;
+    c.command(core);
+    return true;
+}
+
+bool BusLine::runProbe()
 {
     const int address = scanQueue_.takeFirst();
-    const int scanStep = pollScanStep(carrier_.mainEngine);
-    if (scanStep >= 0) {
-        dropStaleBytes();
-        carrier_.rtuLineActivity_ = lineActivity_;
-        carrier_.poll_.step = scanStep - 1;
-        carrier_.poll_.scanAddress = address - 1;
-        active_ = &carrier_;
-        bytesSeen_ = false;
-        carrier_.refereshDisplayRef();
-        active_ = nullptr;
-        carrier_.refreshTimer.stop();
-        if (carrier_.rtuLineActivity_.isValid()
-            && (!lineActivity_.isValid()
-                || carrier_.rtuLineActivity_.nsecsElapsed() < lineActivity_.nsecsElapsed()))
-            lineActivity_ = carrier_.rtuLineActivity_;
+    if (pollScanStep(carrier_.mainEngine) >= 0) {
+        beginTurn(Turn::Probe, &carrier_, nullptr);
+        carrier_.sendProbe(address);
+        return true;
     }
     scanDueNs_ = nowNs();
     if (scanQueue_.isEmpty()) {
@@ -305,6 +445,7 @@ void BusLine::runProbe()
         scanAnswered_.clear();
         emit scanFinished(found);
     }
+    return false;
 }
 
 void BusLine::scan(int first, int last)
@@ -316,46 +457,154 @@ void BusLine::scan(int first, int last)
     schedule();
 }
 
-void BusLine::runDevice(Device &d)
+// Sends the device's next step. Steps without a request (the idle step, the
+// scan left to the line) cost no line time: at the line's pace the next
+// step goes at once; at the step pace each takes its tick, as on a core
+// polled alone. False when nothing was sent.
+bool BusLine::runDevice(Device &d)
 {
     MonitorCore &core = *d.core;
     const int length = pollScheduleLength(core.mainEngine);
     if (length <= 0) {
         d.dueNs = nowNs() + qint64(offlineIntervalMs_) * NsPerMs;
-        return;
+        return false;
     }
-    dropStaleBytes();
-    active_ = &core;
     d.sent = false;
     d.answered = false;
-    bytesSeen_ = false;
-    bool cycleEnded = false;
-    // Steps without a request (the idle step, the scan left to the line)
-    // cost no line time: at the line's pace the next step goes at once;
-    // at the step pace each takes its tick, as on a core polled alone.
-    for (int guard = 0; guard < length && !d.sent; ++guard) {
-        if (core.poll_.step == length - 1 || core.poll_.step < 0)
+    for (int guard = 0; guard < length; ++guard) {
+        if (core.pollStep() == length - 1 || core.pollStep() < 0)
             d.cycleStartNs = nowNs();
-        core.rtuLineActivity_ = lineActivity_;
-        core.refereshDisplayRef();
-        core.refreshTimer.stop();
-        if (core.poll_.step == length - 1) {
-            closeCycle(d);
-            cycleEnded = true;
+        if (core.linkIsUp() && core.paramRequestState == MonitorCore::ParamState::Idle) {
+            beginTurn(Turn::Step, &core, &d);
+            if (core.sendPollStep())
+                return true;
+            turn_ = Turn::None;
+            active_ = nullptr;
+            turnDevice_ = nullptr;
         }
-        if (cycleIntervalMs_ == StepPace || !core.linkIsUp())
-            break;
+        const bool cycleEnded = core.pollStep() == length - 1;
         if (cycleEnded)
-            break;
+            closeCycle(d);
+        if (cycleIntervalMs_ == StepPace || !core.linkIsUp() || cycleEnded) {
+            endDeviceTurn(d, cycleEnded);
+            return false;
+        }
     }
+    endDeviceTurn(d, false);
+    return false;
+}
+
+void BusLine::onReply(MonitorCore *core, bool answered)
+{
+    if (core != active_ || replyIn_)
+        return;
+    replyIn_ = true;
+    turnAnswered_ = answered;
+    if (answered && core != &carrier_)
+        ++counters_.answered;
+    // The engine is still inside its response handling: the turn ends once
+    // the reply states are set and the call has unwound.
+    settle_.start(0);
+}
+
+void BusLine::abandonTurn()
+{
+    settle_.stop();
+    if (turn_ == Turn::Step && turnDevice_)
+        turnDevice_->core->endPollStep(false, false);
+    if (turn_ == Turn::Command && turnDevice_)
+        turnDevice_->core->endLineParameter(nullptr);
+    if (turnReply_)
+        turnReply_->finish(LineOutcome::LinkDown, QStringLiteral("link down"));
+    turnReply_.reset();
+    turn_ = Turn::None;
     active_ = nullptr;
-    if (core.rtuLineActivity_.isValid()
-        && (!lineActivity_.isValid()
-            || core.rtuLineActivity_.nsecsElapsed() < lineActivity_.nsecsElapsed()))
-        lineActivity_ = core.rtuLineActivity_;
+    turnDevice_ = nullptr;
+}
+
+void BusLine::endTurn()
+{
+    if (turn_ == Turn::None)
+        return;
+    MonitorCore *core = active_;
+    const Turn turn = turn_;
+    Device *d = turnDevice_;
+    turn_ = Turn::None;
+    active_ = nullptr;
+    turnDevice_ = nullptr;
+    keepLatest(lineActivity_, core->lineActivity());
+
+    switch (turn) {
+    case Turn::None:
+        break;
+    case Turn::Probe:
+        carrier_.endProbe(turnAnswered_);
+        scanDueNs_ = nowNs();
+        if (scanQueue_.isEmpty()) {
+            QList<int> found = scanAnswered_;
+            std::sort(found.begin(), found.end());
+            scanAnswered_.clear();
+            emit scanFinished(found);
+        }
+        break;
+    case Turn::Command: {
+        int code = -1;
+        const MonitorCore::ParameterOutcome outcome = core->endLineParameter(&code);
+        std::shared_ptr<LineReply> reply = std::move(turnReply_);
+        reply->finish(lineOutcomeOf(outcome), reasonOf(outcome, code), code);
+        break;
+    }
+    case Turn::Step: {
+        d->answered = turnAnswered_;
+        if (turnAnswered_ && !strayAfterReply_ && quietMs_ > 0) {
+            // Shown and recorded once the quiet time has passed in silence.
+            held_ = d;
+            heldDoubtful_ = false;
+            quiet_.start(quietMs_);
+        } else {
+            core->endPollStep(turnAnswered_, strayAfterReply_);
+            if (strayAfterReply_)
+                d->cycleDoubtful = true;
+            if (strayAfterReply_ && !d->doubtSaid) {
+                d->doubtSaid = true;
+                emit doubtfulAnswers(d->address);
+            }
+        }
+        const int length = pollScheduleLength(core->mainEngine);
+        const bool cycleEnded = core->pollStep() == length - 1;
+        if (cycleEnded)
+            closeCycle(*d);
+        endDeviceTurn(*d, cycleEnded);
+        break;
+    }
+    }
+    schedule();
+}
+
+void BusLine::releaseHeld()
+{
+    quiet_.stop();
+    Device *d = held_;
+    if (!d)
+        return;
+    held_ = nullptr;
+    d->core->endPollStep(true, heldDoubtful_);
+    if (!heldDoubtful_)
+        return;
+    d->cycleDoubtful = true;
+    if (!d->doubtSaid) {
+        d->doubtSaid = true;
+        emit doubtfulAnswers(d->address);
+    }
+}
+
+// After a device's turn: whether it answered, went silent, or is offline,
+// and when its next step is due.
+void BusLine::endDeviceTurn(Device &d, bool cycleEnded)
+{
+    MonitorCore &core = *d.core;
     if (!core.linkIsUp())
         return;
-
     const bool silent = d.sent && !d.answered && !bytesSeen_;
     if (d.answered) {
         if (!cycleEnded)
@@ -366,7 +615,7 @@ void BusLine::runDevice(Device &d)
     } else if (silent && !cycleEnded && (!d.cycleAnswered || d.silentBefore)) {
         // Not a byte came back: the device is not there. The rest of its
         // cycle would only hold up the line timeout after timeout.
-        core.poll_.step = -1;
+        core.restartCycle();
         closeCycle(d);
         cycleEnded = true;
     }
@@ -377,7 +626,9 @@ void BusLine::runDevice(Device &d)
     if (!d.online)
         d.dueNs = now + qint64(offlineIntervalMs_) * NsPerMs;
     else if (cycleIntervalMs_ == StepPace)
-        d.dueNs = now + qint64(core.tickInterval()) * NsPerMs;
+        // A tick after the step before was due, as a metronome: the time
+        // the request took and the timer's lateness are not added on.
+        d.dueNs = qMax(now, d.dueNs + qint64(core.tickInterval()) * NsPerMs);
     else if (cycleIntervalMs_ > 0 && cycleEnded)
         d.dueNs = qMax(now, d.cycleStartNs + qint64(cycleIntervalMs_) * NsPerMs);
     else
@@ -392,6 +643,10 @@ void BusLine::closeCycle(Device &d)
         setOnline(d, false);
     }
     d.cycleAnswered = false;
+    // A whole cycle without a second answer ends the spell.
+    if (!d.cycleDoubtful && held_ != &d)
+        d.doubtSaid = false;
+    d.cycleDoubtful = false;
 }
 
 // Offline, a device gets single requests: no re-sends to wait through.
@@ -402,7 +657,7 @@ void BusLine::setOnline(Device &d, bool online)
     if (!online) {
         d.retries = engine.maxRetries();
         engine.setMaxRetries(0);
-        d.core->poll_.step = -1;
+        d.core->restartCycle();
     } else {
         engine.setMaxRetries(d.retries);
         d.failedCycles = 0;

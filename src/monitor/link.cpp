@@ -120,6 +120,22 @@ void sendNow(QIODevice *link, const QByteArray &frame)
         port->flush();
 }
 
+// Whether bytes arrived within ns, read into the device's buffer. A fast
+// line's silence is a fraction of a millisecond: waited to the nanosecond
+// on the descriptor, not rounded up to Qt's whole milliseconds.
+bool bytesWithin(QIODevice *link, qint64 ns)
+{
+    bool socket = false;
+    const int fd = descriptorOf(link, &socket);
+    if (fd < 0)
+        return link->waitForReadyRead(int(ns / 1000000) + 1);
+    pollfd readable = {fd, POLLIN, 0};
+    const timespec timeout{time_t(qMax<qint64>(0, ns) / 1000000000), long(qMax<qint64>(0, ns) % 1000000000)};
+    if (::ppoll(&readable, 1, &timeout, nullptr) <= 0)
+        return false;
+    return link->waitForReadyRead(0);
+}
+
 MonitorCore::LinkReason socketReason(QAbstractSocket::SocketError error)
 {
     using R = MonitorCore::LinkReason;
@@ -233,6 +249,27 @@ void MonitorCore::disconnectLink()
     if (serialPort.isOpen())
         serialPort.close();
     tcpSocket.disconnectFromHost();
+}
+
+void MonitorCore::joinLine(QIODevice *link, const LinkConfig &line, const QString &controller,
+                          int address)
+{
+    QObject::disconnect(&refreshTimer, &QTimer::timeout, this, &MonitorCore::refereshDisplayRef);
+    refreshTimer.stop();
+    pollsScan_ = false;
+    link_ = line;
+    modeSetting = line.mode;
+    protocolSetting = line.protocol;
+    controllerSetting = controller.isEmpty() ? line.controller : controller;
+    applyProtocolSetting();
+    applyControllerSetting();
+    mainEngine.setSlaveAddress(quint8(address));
+    sharedLink_ = link;
+}
+
+void MonitorCore::followLink(const LinkEvent &event)
+{
+    setLink(event.state, event.reason, event.portName, event.errorText, event.permissionDenied);
 }
 
 // Tells the listeners; the link is up only in state Up.
@@ -409,6 +446,8 @@ void MonitorCore::dataSendSlot()
         else
             settleRtuLine(link);
     }
+    answeredAt_.invalidate();
+    bytesAfterAnswer_ = false;
     rxBuffer.resize(0);   // keeps its capacity: a poll allocates nothing here
     lastExceptionCode_ = -1;
     const int length = qBound(0, engine->txLength, int(sizeof engine->txFrame));
@@ -448,8 +487,7 @@ void MonitorCore::settleRtuLine(QIODevice *link)
         QElapsedTimer overall;
         overall.start();
         while (rtuLineActivity_.nsecsElapsed() < gapNs && overall.elapsed() < MaxSettleMs) {
-            const int waitMs = int((gapNs - rtuLineActivity_.nsecsElapsed()) / 1000000) + 1;
-            if (link->waitForReadyRead(waitMs) && link->bytesAvailable() > 0) {
+            if (bytesWithin(link, gapNs - rtuLineActivity_.nsecsElapsed()) && link->bytesAvailable() > 0) {
                 link->readAll();
                 rtuLineActivity_.start();
             }
@@ -463,6 +501,8 @@ void MonitorCore::dataReceiveSlot()
 {
     com_protocol_solar *engine = activeEngine();
     const bool rtu = mainEngine.protocol() == ProtocolModbusRtu;
+    if (!engine && answeredAt_.isValid())
+        bytesAfterAnswer_ = true;
     if (settlingRtuLine_ || (!engine && rtu)) {
         // No request of ours is waiting for these: an answer too late for
         // its request, or noise. Read, so they cannot meet the next one.
@@ -541,15 +581,15 @@ void MonitorCore::appendAvailable(QIODevice *link)
 void MonitorCore::dataReceiveSuccessSlot()
 {
     const bool carriesParameter = sender() != &scanEngine;
+    if (carriesParameter)
+        answeredAt_.start();
     emit replyOutcome(true);
-    if (wakeOnReply_)
-        waitTimer_.stop();
-    if (paramRequestState == 1) {
+    if (paramRequestState == ParamState::Pending) {
         if (carriesParameter)
-            paramRequestState = 2;
-        pollReplyState = 4;
-    } else if (paramRequestState == 0) {
-        pollReplyState = 6;
+            paramRequestState = ParamState::Answered;
+        pollReplyState = PollReply::Taken;
+    } else if (paramRequestState == ParamState::Idle) {
+        pollReplyState = PollReply::Answered;
     }
 }
 
@@ -565,13 +605,11 @@ void MonitorCore::dataReceiveFailSlot()
         rtuLineActivity_.start();
     }
     emit replyOutcome(false);
-    if (wakeOnReply_)
-        waitTimer_.stop();
-    if (paramRequestState == 1) {
+    if (paramRequestState == ParamState::Pending) {
         if (carriesParameter)
-            paramRequestState = 3;
-        pollReplyState = 4;
-    } else if (paramRequestState == 0) {
-        pollReplyState = 7;
+            paramRequestState = ParamState::Failed;
+        pollReplyState = PollReply::Taken;
+    } else if (paramRequestState == ParamState::Idle) {
+        pollReplyState = PollReply::Failed;
     }
 }

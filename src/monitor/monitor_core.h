@@ -91,14 +91,15 @@ public:
     };
     Q_ENUM(StepResult)
 
-    // Values of paramRequestState.
-    static constexpr int ParamIdle = 0;
-    static constexpr int ParamPending = 1;
-    static constexpr int ParamAnswered = 2;
-    static constexpr int ParamFailed = 3;
+    // The two reply states, numbered as they always were.
+    enum class ParamState { Idle = 0, Pending = 1, Answered = 2, Failed = 3 };
+    enum class PollReply { Taken = 4, Waiting = 5, Answered = 6, Failed = 7 };
 
     static constexpr int TickIntervalMs = 100;
     static constexpr int WaitSliceMs = 20;
+    // After an answer nothing more is expected: bytes within this time make
+    // the step doubtful (a second device at the same address).
+    static constexpr int QuietAfterAnswerMs = 15;
 
     explicit MonitorCore(QObject *parent = nullptr);
     ~MonitorCore() override;
@@ -109,8 +110,8 @@ public:
     QTimer refreshTimer;
     com_protocol_solar mainEngine;
     com_protocol_solar scanEngine;
-    int paramRequestState = 0;   // 0 idle, 1 pending, 2 answered, 3 failed
-    int pollReplyState = 5;      // 5 waiting, 6 answered, 7 failed, 4 taken by a parameter action
+    ParamState paramRequestState = ParamState::Idle;
+    PollReply pollReplyState = PollReply::Waiting;
     // The settings file connectLink() reads; empty: config.ini in the
     // working directory.
     QString configPath;
@@ -164,6 +165,8 @@ public:
     // Waits sleep in the event loop until something happens instead of in
     // 1 ms steps: the same checks, far fewer wake-ups (for a headless poller).
     void setBlockingWait(bool on) { blockingWait_ = on; }
+    // 0 shows an answer at once, without watching for a second one.
+    void setQuietTime(int ms) { quietMs_ = qMax(0, ms); }
     void wait(int ms);
     // Identity steps of the schedule the engine now has, as a set of bits.
     static quint32 identityStepsFor(const com_protocol_solar &engine);
@@ -180,18 +183,46 @@ public:
     // down or another action is pending.
     bool beginParameterAction();
     // Each sends one request on mainEngine and waits with events running,
-    // inside an action begun above. Returns ParamAnswered, ParamFailed, or
-    // ParamIdle when the link went down; parameterFinished tells why.
-    int readParameter(ParameterId id);
+    // inside an action begun above. Returns Answered, Failed, or Idle when
+    // the link went down; parameterFinished tells why.
+    ParamState readParameter(ParameterId id);
     // input: the typed text (scaled as the parameter says) or the list text
     // (its code under the current protocol; a text without one is refused).
-    int writeParameter(ParameterId id, const QString &input);
-    int runCommand(DeviceCommand command);
-    int requestLoadSwitch();
-    int requestLoadState(bool on);   // on: the same frame as requestLoadSwitch()
+    ParamState writeParameter(ParameterId id, const QString &input);
+    ParamState runCommand(DeviceCommand command);
+    ParamState requestLoadSwitch();
+    ParamState requestLoadState(bool on);   // on: the same frame as requestLoadSwitch()
     void endParameterAction();
+    // The same load request sent without a wait, inside an action begun
+    // above: a line's queue collects the outcome (endLineParameter).
+    void sendLoadState(bool on);
     // What the last answer left for id, in its display format.
     QString parameterText(ParameterId id) const;
+
+    // --- driven by a line's queue (bus_line.cpp) ----------------------------
+    // The core speaks over link (the line's port or socket, neither opened
+    // nor owned here) at address, with the line's settings; its own timer,
+    // scan step and waits are left out: the line says when it speaks.
+    void joinLine(QIODevice *link, const LinkConfig &line, const QString &controller, int address);
+    // Follows the line's link state as if it were its own.
+    void followLink(const LinkEvent &event);
+    // Sends the next step of the schedule. False when that step asks nothing
+    // (idle, or the scan a line does itself): the step is taken all the same.
+    bool sendPollStep();
+    // Ends the step sent: its success action when answered, nothing when
+    // failed or doubtful (a second answer came behind the first).
+    void endPollStep(bool answered, bool doubtful);
+    // The carrier probes address with the scan engine; endProbe tells it.
+    void sendProbe(int address);
+    void endProbe(bool answered);
+    int pollStep() const { return poll_.step; }
+    // The next step sent is the schedule's first.
+    void restartCycle() { poll_.step = -1; }
+    // Outcome of a parameter action sent without a wait; ends the action.
+    ParameterOutcome endLineParameter(int *exceptionCode);
+    // A Modbus RTU line's last byte: the silence before a frame counts from it.
+    const QElapsedTimer &lineActivity() const { return rtuLineActivity_; }
+    void setLineActivity(const QElapsedTimer &activity) { rtuLineActivity_ = activity; }
 
 signals:
     void linkChanged(const MonitorCore::LinkEvent &event);
@@ -212,18 +243,22 @@ signals:
     // or one of them changed afterwards.
     void identityKnown(const DeviceIdentity &identity);
     void parameterFinished(MonitorCore::ParameterOutcome outcome, int exceptionCode);
+    // A second answer came behind a poll step's answer: the step was left
+    // out. Once per spell, until a cycle passes without one.
+    void doubtfulAnswer(int address);
 
 private:
     void setLink(LinkState state, LinkReason reason, const QString &portName = QString(),
                  const QString &errorText = QString(), bool permissionDenied = false);
     void issueParameterRead(const ParameterTable::DefineRead &define, quint16 reg);
-    int awaitParameterReply();
-    void finishParameter(int state);
+    ParamState awaitParameterReply();
+    ParameterOutcome outcomeOf(ParamState state) const;
+    void finishParameter(ParamState state);
     void noteIdentity(StepResult result);
+    bool answerStaysAlone();
     void settleRtuLine(QIODevice *link);
     qint64 rtuSilenceGapNs() const;
-    friend struct PollRunner;
-    friend class BusLine;   // runs cores on one shared line
+    struct PollRunner;   // poll_schedule.cpp
     friend class MonitorCoreProbe;   // tests look inside through it
 
     // The texts of the last Connect's settings.
@@ -270,7 +305,12 @@ private:
     int nextAddress_ = -1;   // setDeviceAddress() waiting for the next tick
     void applyNextAddress();
     bool pollsScan_ = true;
-    bool wakeOnReply_ = false;
+    int sentStep_ = -1;   // on a line: the schedule step whose answer is awaited
+    int quietMs_ = QuietAfterAnswerMs;
+    QElapsedTimer answeredAt_;   // mainEngine's last answer, until the next send
+    bool bytesAfterAnswer_ = false;
+    bool cycleDoubtful_ = false;
+    bool doubtSaid_ = false;
 };
 
 Q_DECLARE_METATYPE(MonitorCore::LinkEvent)

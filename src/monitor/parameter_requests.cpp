@@ -14,7 +14,7 @@ constexpr int LoadOffWord = LoadSwitchWord | 0x008;
 
 bool MonitorCore::parameterPageIdle() const
 {
-    return linkIsUp() && paramRequestState == ParamIdle;
+    return linkIsUp() && paramRequestState == ParamState::Idle;
 }
 
 bool MonitorCore::beginParameterAction()
@@ -23,66 +23,73 @@ bool MonitorCore::beginParameterAction()
         emit parameterFinished(ParameterOutcome::LinkDown, -1);
         return false;
     }
-    if (paramRequestState != ParamIdle)
+    if (paramRequestState != ParamState::Idle)
         return false;
-    paramRequestState = ParamPending;
+    paramRequestState = ParamState::Pending;
     return true;
 }
 
 void MonitorCore::endParameterAction()
 {
-    paramRequestState = ParamIdle;
+    paramRequestState = ParamState::Idle;
 }
 
 // Waits for the outcome of the request just issued on mainEngine. Returns
-// ParamAnswered or ParamFailed, or ParamIdle when the link went down.
-int MonitorCore::awaitParameterReply()
+// Answered or Failed, or Idle when the link went down.
+MonitorCore::ParamState MonitorCore::awaitParameterReply()
 {
-    // A request the engine refused has reported before the call returned.
-    if (paramRequestState == ParamAnswered || paramRequestState == ParamFailed) {
-        finishParameter(paramRequestState);
-        return paramRequestState;
-    }
     for (;;) {
-        // Only mainEngine's outcome moves the state on (see the link slots).
-        if (paramRequestState == ParamAnswered || paramRequestState == ParamFailed) {
+        // Only mainEngine's outcome moves the state on (see the link slots);
+        // a request the engine refused has reported before the call returned.
+        if (paramRequestState == ParamState::Answered || paramRequestState == ParamState::Failed) {
             finishParameter(paramRequestState);
             return paramRequestState;
         }
         if (!linkIsUp()) {
-            paramRequestState = ParamIdle;
-            finishParameter(ParamIdle);
-            return ParamIdle;
+            paramRequestState = ParamState::Idle;
+            finishParameter(ParamState::Idle);
+            return ParamState::Idle;
         }
         wait(waitSliceMs_);
     }
 }
 
-// Tells why the action ended as it did.
-void MonitorCore::finishParameter(int state)
+MonitorCore::ParameterOutcome MonitorCore::outcomeOf(ParamState state) const
 {
     using F = com_protocol_solar::FailureReason;
-    if (state == ParamAnswered) {
-        emit parameterFinished(ParameterOutcome::Answered, -1);
-        return;
-    }
-    if (state == ParamIdle) {
-        emit parameterFinished(ParameterOutcome::LinkDown, -1);
-        return;
-    }
-    ParameterOutcome outcome = ParameterOutcome::NoAnswer;
+    if (state == ParamState::Answered)
+        return ParameterOutcome::Answered;
+    if (state != ParamState::Failed)
+        return ParameterOutcome::LinkDown;
     switch (mainEngine.failureReason) {
     case F::NoAnswer:
-        outcome = lastExceptionCode_ >= 0 ? ParameterOutcome::Exception : ParameterOutcome::NoAnswer;
-        break;
-    case F::NotAvailable: outcome = ParameterOutcome::NotAvailable; break;
-    case F::CompanionUnknown: outcome = ParameterOutcome::CompanionUnknown; break;
-    case F::ValueRefused: outcome = ParameterOutcome::ValueRefused; break;
+        return lastExceptionCode_ >= 0 ? ParameterOutcome::Exception : ParameterOutcome::NoAnswer;
+    case F::NotAvailable: return ParameterOutcome::NotAvailable;
+    case F::CompanionUnknown: return ParameterOutcome::CompanionUnknown;
+    case F::ValueRefused: return ParameterOutcome::ValueRefused;
     }
+    return ParameterOutcome::NoAnswer;
+}
+
+// Tells why the action ended as it did.
+void MonitorCore::finishParameter(ParamState state)
+{
+    const ParameterOutcome outcome = outcomeOf(state);
     emit parameterFinished(outcome, outcome == ParameterOutcome::Exception ? lastExceptionCode_ : -1);
 }
 
-int MonitorCore::readParameter(ParameterId id)
+MonitorCore::ParameterOutcome MonitorCore::endLineParameter(int *exceptionCode)
+{
+    const ParameterOutcome outcome = outcomeOf(linkIsUp() ? paramRequestState : ParamState::Idle);
+    const int code = outcome == ParameterOutcome::Exception ? lastExceptionCode_ : -1;
+    if (exceptionCode)
+        *exceptionCode = code;
+    paramRequestState = ParamState::Idle;
+    emit parameterFinished(outcome, code);
+    return outcome;
+}
+
+MonitorCore::ParamState MonitorCore::readParameter(ParameterId id)
 {
     const ParameterTable::Parameter &p = ParameterTable::parameter(id);
     linkStats_.setMainKind(RequestKind::ParameterRead);
@@ -132,7 +139,7 @@ void MonitorCore::issueParameterRead(const ParameterTable::DefineRead &define, q
         mainEngine.reportFailure();
 }
 
-int MonitorCore::writeParameter(ParameterId id, const QString &input)
+MonitorCore::ParamState MonitorCore::writeParameter(ParameterId id, const QString &input)
 {
     using ParameterTable::Scale;
     const ParameterTable::Parameter &p = ParameterTable::parameter(id);
@@ -153,7 +160,7 @@ int MonitorCore::writeParameter(ParameterId id, const QString &input)
     return awaitParameterReply();
 }
 
-int MonitorCore::runCommand(DeviceCommand command)
+MonitorCore::ParamState MonitorCore::runCommand(DeviceCommand command)
 {
     linkStats_.setMainKind(RequestKind::Command);
     switch (command) {
@@ -167,7 +174,7 @@ int MonitorCore::runCommand(DeviceCommand command)
 }
 
 // Both load buttons send the same word; the status word shows the result.
-int MonitorCore::requestLoadSwitch()
+MonitorCore::ParamState MonitorCore::requestLoadSwitch()
 {
     linkStats_.setMainKind(RequestKind::Command);
     mainEngine.writeControlWord(LoadSwitchWord);
@@ -181,9 +188,14 @@ QString MonitorCore::parameterText(ParameterId id) const
 
 // Sets the load as asked: on is the load buttons' very word, off the same
 // word with the load-off bit set (the buttons' word only ever switches on).
-int MonitorCore::requestLoadState(bool on)
+MonitorCore::ParamState MonitorCore::requestLoadState(bool on)
+{
+    sendLoadState(on);
+    return awaitParameterReply();
+}
+
+void MonitorCore::sendLoadState(bool on)
 {
     linkStats_.setMainKind(RequestKind::Command);
     mainEngine.writeControlWord(on ? LoadSwitchWord : LoadOffWord);
-    return awaitParameterReply();
 }

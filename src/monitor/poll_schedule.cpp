@@ -172,7 +172,7 @@ quint32 identityBit(R result)
 
 } // namespace
 
-struct PollRunner
+struct MonitorCore::PollRunner
 {
     // Waits, with the event loop running, until the link slots record the
     // outcome of the request just sent. The engine ends every request with
@@ -181,33 +181,43 @@ struct PollRunner
     static PollOutcome waitForPollReply(MonitorCore &c)
     {
         for (;;) {
-            if (!c.linkIsUp() || c.paramRequestState != 0 || c.pollReplyState == 4)
+            if (!c.linkIsUp() || c.paramRequestState != ParamState::Idle
+                || c.pollReplyState == PollReply::Taken)
                 return PollOutcome::Abandoned;
-            if (c.pollReplyState == 6)
+            if (c.pollReplyState == PollReply::Answered)
                 return PollOutcome::Answered;
-            if (c.pollReplyState == 7)
+            if (c.pollReplyState == PollReply::Failed)
                 return PollOutcome::Failed;
             c.wait(c.waitSlice());
         }
+    }
+
+    // The model request at the bus address after the last one probed.
+    static void sendNextProbe(MonitorCore &c, const PollStep &step)
+    {
+        c.pollReplyState = PollReply::Waiting;
+        int &address = c.poll_.scanAddress;
+        if (++address > LastScanAddress)
+            address = FirstScanAddress;
+        c.scanEngine.setSlaveAddress(quint8(address));
+        sendStepRequest(c.scanEngine, step);
+    }
+
+    static void tellProbe(MonitorCore &c, bool answered)
+    {
+        emit c.deviceProbed(c.scanEngine.slaveAddress(), answered,
+                            answered ? c.scanEngine.deviceData.deviceModel : QString());
     }
 
     // Probes the next bus address with the second engine and tells whether a
     // device answered there.
     static void scanNextAddress(MonitorCore &c, const PollStep &step)
     {
-        c.pollReplyState = 5;
-        int &address = c.poll_.scanAddress;
-        if (++address > LastScanAddress)
-            address = FirstScanAddress;
-        c.scanEngine.setSlaveAddress(quint8(address));
-        sendStepRequest(c.scanEngine, step);
-
+        sendNextProbe(c, step);
         const PollOutcome outcome = waitForPollReply(c);
         if (outcome == PollOutcome::Abandoned)
             return;
-        const bool answered = outcome == PollOutcome::Answered;
-        emit c.deviceProbed(c.scanEngine.slaveAddress(), answered,
-                            answered ? c.scanEngine.deviceData.deviceModel : QString());
+        tellProbe(c, outcome == PollOutcome::Answered);
     }
 
     // The factory text spans two Modbus reads; it counts once both arrived.
@@ -225,6 +235,23 @@ struct PollRunner
         return result;
     }
 
+    static void sendStep(MonitorCore &c, const PollStep &step)
+    {
+        c.pollReplyState = PollReply::Waiting;
+        if (step.kind == StepKind::ModbusStart)
+            qCDebug(lcPoll) << "start----------";
+        c.linkStats_.setMainKind(requestKindOf(step.result));
+        sendStepRequest(c.mainEngine, step);
+    }
+
+    // The success action of an answered request step.
+    static void stepSucceeded(MonitorCore &c, const PollStep &step)
+    {
+        const R result = resultOf(c, step.result);
+        emit c.stepAnswered(result, c.mainEngine.deviceData);
+        c.noteIdentity(result);
+    }
+
     static void runStep(MonitorCore &c, const PollStep &step)
     {
         switch (step.kind) {
@@ -235,22 +262,14 @@ struct PollRunner
                 scanNextAddress(c, step);
             return;
         case StepKind::ModbusStart:
-            c.pollReplyState = 5;
-            qCDebug(lcPoll) << "start----------";
-            c.linkStats_.setMainKind(requestKindOf(step.result));
-            sendStepRequest(c.mainEngine, step);
+            sendStep(c, step);
             // Success and failure end the step alike: the words stay in DeviceData.
             waitForPollReply(c);
             return;
         case StepKind::Request:
-            c.pollReplyState = 5;
-            c.linkStats_.setMainKind(requestKindOf(step.result));
-            sendStepRequest(c.mainEngine, step);
-            if (waitForPollReply(c) == PollOutcome::Answered) {
-                const R result = resultOf(c, step.result);
-                emit c.stepAnswered(result, c.mainEngine.deviceData);
-                c.noteIdentity(result);
-            }
+            sendStep(c, step);
+            if (waitForPollReply(c) == PollOutcome::Answered && c.answerStaysAlone())
+                stepSucceeded(c, step);
             return;
         }
     }
@@ -260,7 +279,7 @@ void MonitorCore::refereshDisplayRef()
 {
     if (!linkIsUp())
         return;
-    if (paramRequestState != 0)
+    if (paramRequestState != ParamState::Idle)
         return;
 
     // Stopped while the tick waits, so it cannot re-enter; the next tick
@@ -272,9 +291,93 @@ void MonitorCore::refereshDisplayRef()
         int &step = poll_.step;
         if (++step >= schedule.count || step < 0)
             step = 0;
+        if (step == 0) {
+            // A whole cycle without a second answer ends the spell.
+            doubtSaid_ = doubtSaid_ && cycleDoubtful_;
+            cycleDoubtful_ = false;
+        }
         PollRunner::runStep(*this, schedule.steps[step]);
     }
     refreshTimer.start(tickIntervalMs_);
+}
+
+// Waits out what is left of the quiet time after the answer, with events
+// running as the tick's own wait does. Any bytes meanwhile, before the next
+// request, make the answer doubtful: said once per spell, left out.
+bool MonitorCore::answerStaysAlone()
+{
+    while (quietMs_ > 0 && answeredAt_.isValid() && answeredAt_.elapsed() < quietMs_ && linkIsUp()
+           && paramRequestState == ParamState::Idle)
+        wait(int(quietMs_ - answeredAt_.elapsed()));
+    if (QIODevice *link = activeLink()) {
+        if (answeredAt_.isValid() && link->bytesAvailable() > 0) {
+            link->readAll();
+            bytesAfterAnswer_ = true;
+        }
+    }
+    if (!bytesAfterAnswer_ || !linkIsUp())
+        return true;
+    poll_.factoryFirstHalf = false;
+    cycleDoubtful_ = true;
+    if (!doubtSaid_) {
+        doubtSaid_ = true;
+        emit doubtfulAnswer(mainEngine.slaveAddress());
+    }
+    return false;
+}
+
+bool MonitorCore::sendPollStep()
+{
+    sentStep_ = -1;
+    if (!linkIsUp() || paramRequestState != ParamState::Idle)
+        return false;
+    applyNextAddress();
+    const Schedule schedule = scheduleFor(mainEngine);
+    if (schedule.count <= 0)
+        return false;
+    int &step = poll_.step;
+    if (++step >= schedule.count || step < 0)
+        step = 0;
+    const PollStep &s = schedule.steps[step];
+    if (s.kind != StepKind::Request && s.kind != StepKind::ModbusStart)
+        return false;
+    sentStep_ = step;
+    PollRunner::sendStep(*this, s);
+    return true;
+}
+
+void MonitorCore::endPollStep(bool answered, bool doubtful)
+{
+    const Schedule schedule = scheduleFor(mainEngine);
+    const int step = sentStep_;
+    sentStep_ = -1;
+    if (step < 0 || step >= schedule.count)
+        return;
+    const PollStep &s = schedule.steps[step];
+    if (doubtful) {
+        // Neither half of a factory text may come from another device.
+        poll_.factoryFirstHalf = false;
+        return;
+    }
+    if (answered && s.kind == StepKind::Request)
+        PollRunner::stepSucceeded(*this, s);
+}
+
+void MonitorCore::sendProbe(int address)
+{
+    const Schedule schedule = scheduleFor(mainEngine);
+    for (int i = 0; i < schedule.count; ++i) {
+        if (schedule.steps[i].kind != StepKind::Scan)
+            continue;
+        poll_.scanAddress = address - 1;
+        PollRunner::sendNextProbe(*this, schedule.steps[i]);
+        return;
+    }
+}
+
+void MonitorCore::endProbe(bool answered)
+{
+    PollRunner::tellProbe(*this, answered);
 }
 
 void MonitorCore::setPollTiming(int tickIntervalMs, int waitSliceMs)

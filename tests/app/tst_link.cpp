@@ -122,7 +122,7 @@ struct LinkRig
     MainWindow &w() { return f.w(); }
     bool waitReply(int ms = 2000)
     {
-        return QTest::qWaitFor([this] { return f.w().core.pollReplyState != 5; }, ms);
+        return QTest::qWaitFor([this] { return f.w().core.pollReplyState != MonitorCore::PollReply::Waiting; }, ms);
     }
 
     WindowFixture f;
@@ -485,7 +485,7 @@ private slots:
         QVERIFY(rig.device.write(bytes({0x8E, 0x01, 0x01, 0x55}) + response));
         QVERIFY(rig.waitReply());
 
-        QCOMPARE(w.core.pollReplyState, 6);
+        QCOMPARE(int(w.core.pollReplyState), 6);
         QCOMPARE(w.core.mainEngine.rxLength, 16);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(w.core.mainEngine.rxFrame), 16), response);
         for (int i = 16; i < 1024; ++i)
@@ -556,11 +556,11 @@ private slots:
         QVERIFY(rig.device.write(response.mid(5, expected - 6)));
         QTRY_COMPARE(MonitorCoreProbe::rxBuffer(w.core).size(), expected - 1);
         QCOMPARE(w.core.mainEngine.rxLength, 0);
-        QCOMPARE(w.core.pollReplyState, 5);
+        QCOMPARE(int(w.core.pollReplyState), 5);
 
         QVERIFY(rig.device.write(response.right(1)));
         QVERIFY(rig.waitReply());
-        QCOMPARE(w.core.pollReplyState, 6);
+        QCOMPARE(int(w.core.pollReplyState), 6);
         QCOMPARE(w.core.mainEngine.txLength, 0);
         QCOMPARE(textOf(w, "textEdit_2").size(), 3 * expected);
         if (!write && protocol != QLatin1String("Define")) {
@@ -592,7 +592,7 @@ private slots:
         const QByteArray answer = defineFrame(1, 0x01, bytes({0x10, 0x04}));
         QVERIFY(rig.device.write(answer));
         QVERIFY(rig.waitReply());
-        QCOMPARE(w.core.pollReplyState, 6);
+        QCOMPARE(int(w.core.pollReplyState), 6);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(w.core.mainEngine.rxFrame), 16), answer);
         QCOMPARE(w.core.mainEngine.deviceData.pvVoltage, 1040u);
         QCOMPARE(rig.device.windowSide(w)->bytesAvailable(), qint64(0));
@@ -650,7 +650,7 @@ private slots:
         flood.append(2205 - flood.size(), char(0x5A));
         QVERIFY(rig.device.write(flood));
         QVERIFY(rig.waitReply(3000));
-        QCOMPARE(w.core.pollReplyState, 7);   // offered, rejected, failed
+        QCOMPARE(int(w.core.pollReplyState), 7);   // offered, rejected, failed
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(w.core.mainEngine.rxFrame), 3),
                  bytes({0x01, 0x03, 0x98}));
         QCOMPARE(int(w.core.mainEngine.rxFrame[sizeof w.core.mainEngine.rxFrame - 1]), 0x5A);
@@ -711,21 +711,21 @@ private slots:
         // Silence: red once the request has failed.
         w.core.mainEngine.setResponseTimeout(30);
         w.core.mainEngine.setMaxRetries(0);
-        w.core.pollReplyState = 5;
+        w.core.pollReplyState = MonitorCore::PollReply::Waiting;
         w.core.mainEngine.defineReadRunData();
         QVERIFY(lampShows(w.rxLamp, grayLamp));
         QVERIFY(rig.waitReply());
-        QCOMPARE(w.core.pollReplyState, 7);
+        QCOMPARE(int(w.core.pollReplyState), 7);
         QVERIFY(lampShows(w.rxLamp, redLamp));
         QVERIFY(lampShows(w.txLamp, grayLamp));
 
         // A failure after Disconnect is not shown as red.
         pressConnect(w);
         QVERIFY(!linkIsUp(w));
-        w.core.pollReplyState = 5;
+        w.core.pollReplyState = MonitorCore::PollReply::Waiting;
         w.core.mainEngine.defineReadRunData();
         QVERIFY(rig.waitReply());
-        QCOMPARE(w.core.pollReplyState, 7);
+        QCOMPARE(int(w.core.pollReplyState), 7);
         QVERIFY(lampShows(w.rxLamp, grayLamp));
     }
 
@@ -760,15 +760,15 @@ private slots:
         WindowFixture f;
         f.holdRefreshCycle();
         MainWindow &w = f.w();
-        w.core.paramRequestState = paramBefore;
-        w.core.pollReplyState = 5;
+        w.core.paramRequestState = MonitorCore::ParamState(paramBefore);
+        w.core.pollReplyState = MonitorCore::PollReply::Waiting;
         com_protocol_solar &engine = fromScan ? w.core.scanEngine : w.core.mainEngine;
         if (success)
             emit engine.receiveSuccesSignal();
         else
             emit engine.receiveFailSignal();
-        QCOMPARE(w.core.paramRequestState, paramAfter);
-        QCOMPARE(w.core.pollReplyState, pollAfter);
+        QCOMPARE(int(w.core.paramRequestState), paramAfter);
+        QCOMPARE(int(w.core.pollReplyState), pollAfter);
     }
 };
 

@@ -76,8 +76,8 @@ private slots:
         QVERIFY(w.core.refreshTimer.isActive());
         QCOMPARE(w.core.refreshTimer.interval(), 100);
         QVERIFY(!w.core.refreshTimer.isSingleShot());
-        QCOMPARE(w.core.paramRequestState, 0);
-        QCOMPARE(w.core.pollReplyState, 5);
+        QCOMPARE(w.core.paramRequestState, MonitorCore::ParamState::Idle);
+        QCOMPARE(int(w.core.pollReplyState), 5);
         QCOMPARE(w.deviceNames[0], QStringLiteral(" "));
         QVERIFY(w.deviceNames[1].isEmpty());
     }

@@ -41,11 +41,11 @@ class tst_modbus_interop : public QObject
     int exchange(Request request)
     {
         MainWindow &w = f->w();
-        w.core.pollReplyState = 5;
+        w.core.pollReplyState = MonitorCore::PollReply::Waiting;
         request(w.core.mainEngine);
-        if (!QTest::qWaitFor([&w] { return w.core.pollReplyState != 5; }, 5000))
+        if (!QTest::qWaitFor([&w] { return w.core.pollReplyState != MonitorCore::PollReply::Waiting; }, 5000))
             return 0;
-        return w.core.pollReplyState;
+        return int(w.core.pollReplyState);
     }
 
     void read(int start, int count)
@@ -112,7 +112,7 @@ private slots:
         const Block blocks[] = {{72, 12}, {84, 12}, {96, 18}, {128, 8}};
         for (const Block &b : blocks) {
             read(b.start, b.count);
-            QCOMPARE(w.core.pollReplyState, 6);
+            QCOMPARE(int(w.core.pollReplyState), 6);
             for (int r = b.start; r < b.start + b.count; ++r)
                 QCOMPARE(w.core.mainEngine.registerImage[r], quint32(pattern(r)));
         }
@@ -125,7 +125,7 @@ private slots:
         MainWindow &w = f->w();
         device->setRegisters(1, {1040, 500, 520, 0, 1000, quint16(-25), 400, 100, 2, 80, 0, 31});
         read(1, 12);
-        QCOMPARE(w.core.pollReplyState, 6);
+        QCOMPARE(int(w.core.pollReplyState), 6);
         const DeviceData &d = w.core.mainEngine.deviceData;
         QCOMPARE(d.pvVoltage, 1040u);
         QCOMPARE(d.pvCurrent, 500u);
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(write(72, 1), 6);
         QCOMPARE(device->registerValue(72), quint16(0x4142));
         read(72, 1);
-        QCOMPARE(w.core.pollReplyState, 6);
+        QCOMPARE(int(w.core.pollReplyState), 6);
         QCOMPARE(w.core.mainEngine.registerImage[72], 0x4142u);
     }
 
@@ -173,12 +173,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         read(140, 10);   // 140..149, beyond the device's 144 registers
-        QCOMPARE(w.core.pollReplyState, 7);
+        QCOMPARE(int(w.core.pollReplyState), 7);
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(device->repliesSent(), 2);   // first send and one re-send, each refused
         w.core.mainEngine.setResponseTimeout(200);
         read(1, 2);                           // and the link still works
-        QCOMPARE(w.core.pollReplyState, 6);
+        QCOMPARE(int(w.core.pollReplyState), 6);
     }
 };
 

@@ -170,7 +170,7 @@ void tst_parameter_page::readRow()
     press(rig, button);
 
     MainWindow &w = rig.w();
-    QCOMPARE(w.core.paramRequestState, 0);
+    QCOMPARE(w.core.paramRequestState, MonitorCore::ParamState::Idle);
     if (failsOn(fails, link)) {
         QCOMPARE(styleName(w, rig.button(button)->styleSheet()), QStringLiteral("fail"));
         QCOMPARE(rig.frames().size(), 0);
@@ -274,7 +274,7 @@ void tst_parameter_page::writeRow()
     press(rig, button);
 
     MainWindow &w = rig.w();
-    QCOMPARE(w.core.paramRequestState, 0);
+    QCOMPARE(w.core.paramRequestState, MonitorCore::ParamState::Idle);
     if (failsOn(fails, link)) {
         QCOMPARE(styleName(w, rig.button(button)->styleSheet()), QStringLiteral("fail"));
         QCOMPARE(rig.frames().size(), 0);
@@ -335,7 +335,7 @@ void tst_parameter_page::nightTimeWriteNeedsLightTime()
 
         QCOMPARE(styleName(rig.w(), rig.button(QStringLiteral("pushButton_55"))->styleSheet()),
                  QStringLiteral("idle"));
-        QCOMPARE(rig.w().core.paramRequestState, 0);
+        QCOMPARE(rig.w().core.paramRequestState, MonitorCore::ParamState::Idle);
         QCOMPARE(rig.frames().size(), 0);
         QCOMPARE(rig.device().reg(40), quint16(60));
     }
@@ -360,7 +360,7 @@ void tst_parameter_page::unknownControllerSettingFailsDefineRead()
         press(rig, name);
         QVERIFY2(clock.elapsed() < 100, qPrintable(name));
         QCOMPARE(styleName(w, rig.button(name)->styleSheet()), QStringLiteral("fail"));
-        QCOMPARE(w.core.paramRequestState, 0);
+        QCOMPARE(w.core.paramRequestState, MonitorCore::ParamState::Idle);
     }
     QCOMPARE(rig.frames().size(), 0);
 
@@ -402,7 +402,7 @@ void tst_parameter_page::linkDownPressOnlyResetsTheButton()
     QCOMPARE(styleName(w, reset->styleSheet()), QStringLiteral("ok"));
     QCOMPARE(styleName(w, loadOn->styleSheet()), QStringLiteral("fail"));
     QCOMPARE(field->text(), QStringLiteral("13.8"));
-    QCOMPARE(w.core.paramRequestState, 0);
+    QCOMPARE(w.core.paramRequestState, MonitorCore::ParamState::Idle);
 }
 
 // --- clears, reset, load switch ---------------------------------------------
@@ -501,7 +501,7 @@ void tst_parameter_page::loadSwitch()
 
     press(rig, button);
 
-    QCOMPARE(w.core.paramRequestState, 0);
+    QCOMPARE(w.core.paramRequestState, MonitorCore::ParamState::Idle);
     QCOMPARE(styleName(w, rig.button(QStringLiteral("pushButton_106"))->styleSheet()),
              QStringLiteral("plain"));
     QCOMPARE(styleName(w, rig.button(QStringLiteral("pushButton_107"))->styleSheet()),

@@ -127,7 +127,7 @@ void tst_parameter_page_sequences::readConfiguration()
     QCOMPARE(rig.edit(QStringLiteral("lineEdit"))->text(), QStringLiteral("13.75"));
     if (!failing.contains(QStringLiteral("pushButton_57")))
         QCOMPARE(rig.edit(QStringLiteral("lineEdit_20"))->text(), QStringLiteral("300"));
-    QCOMPARE(rig.w().core.paramRequestState, 0);
+    QCOMPARE(rig.w().core.paramRequestState, MonitorCore::ParamState::Idle);
 }
 
 void tst_parameter_page_sequences::writeConfiguration_data()
@@ -184,7 +184,7 @@ void tst_parameter_page_sequences::writeConfiguration()
     QCOMPARE(stylesOf(rig, clearButtons),
              expectedStyles(clearButtons, failing, enableAll ? "ok" : "idle"));
     QCOMPARE(rig.device().reg(29), quint16(1350));
-    QCOMPARE(rig.w().core.paramRequestState, 0);
+    QCOMPARE(rig.w().core.paramRequestState, MonitorCore::ParamState::Idle);
 }
 
 // The box is looked at once, when the left block has run: changing it while
@@ -290,7 +290,7 @@ void tst_parameter_page_sequences::linkLossLeavesTheRestPlain()
     rig.button(sequence)->click();
 
     QVERIFY(!linkIsUp(rig.w()));
-    QCOMPARE(rig.w().core.paramRequestState, 0);
+    QCOMPARE(rig.w().core.paramRequestState, MonitorCore::ParamState::Idle);
     QCOMPARE(rig.frames().size(), pullAtFrame);
     const QStringList answered = members.mid(0, pullAtFrame - 1);
     QStringList expected = expectedStyles(answered, {});
@@ -313,7 +313,7 @@ void tst_parameter_page_sequences::pressWhileWaitingIsRefused()
     paint(rig, {"pushButton_4", "pushButton_7", "pushButton_109", "pushButton_106"}, w.styleOk);
     int stateDuringWait = -1;
     QTimer::singleShot(60, &w, [&] {
-        stateDuringWait = w.core.paramRequestState;
+        stateDuringWait = int(w.core.paramRequestState);
         rig.button(QStringLiteral("pushButton_4"))->click();
         rig.button(QStringLiteral("pushButton_7"))->click();
         rig.button(QStringLiteral("pushButton_109"))->click();
@@ -341,7 +341,7 @@ void tst_parameter_page_sequences::pressWhileWaitingIsRefused()
     QCOMPARE(frames.size(), 2);
     QCOMPARE(frames.at(0), QByteArray::fromHex("0103001d0001140c"));
     QCOMPARE(frames.at(1), frames.at(0));
-    QCOMPARE(w.core.paramRequestState, 0);
+    QCOMPARE(w.core.paramRequestState, MonitorCore::ParamState::Idle);
 }
 
 // While an action waits the refresh ticks do nothing; afterwards the cycle
@@ -406,7 +406,7 @@ void tst_parameter_page_sequences::scanOutcomeDoesNotEndTheAction()
     QCOMPARE(styleName(w, rig.button(QStringLiteral("pushButton"))->styleSheet()),
              QStringLiteral("ok"));
     QCOMPARE(rig.edit(QStringLiteral("lineEdit"))->text(), QStringLiteral("13.80"));
-    QCOMPARE(w.core.paramRequestState, 0);
+    QCOMPARE(w.core.paramRequestState, MonitorCore::ParamState::Idle);
 }
 
 QTEST_MAIN(tst_parameter_page_sequences)

@@ -309,7 +309,7 @@ void tst_refresh_cycle::guardsSendNothing()
     Session s("Define", "PWM");
     if (connected) {
         QVERIFY(s.connect(SimTransport::Tcp, "Define", "PWM"));
-        s.w.core.paramRequestState = 1;
+        s.w.core.paramRequestState = MonitorCore::ParamState::Pending;
     }
     s.sim.clearRequests();
     MonitorCoreProbe::setPollStep(s.w.core, 4);
@@ -325,7 +325,7 @@ void tst_refresh_cycle::guardsSendNothing()
     // Once the way is clear, the timer's own ticks poll again: from step 5
     // after the parameter request, from the start on a new link.
     if (connected)
-        s.w.core.paramRequestState = 0;
+        s.w.core.paramRequestState = MonitorCore::ParamState::Idle;
     else
         QVERIFY(s.connect(SimTransport::Tcp, "Define", "PWM"));
     s.w.core.refreshTimer.start(100);
@@ -340,14 +340,14 @@ void tst_refresh_cycle::parameterRequestEndsWaitingTick()
     Session s("Define", "PWM");
     QVERIFY(s.connect(SimTransport::Tcp, "Define", "PWM"));
     // A parameter button pressed while the tick waits for the run data.
-    QTimer::singleShot(0, &s.w, [&s] { s.w.core.paramRequestState = 1; });
+    QTimer::singleShot(0, &s.w, [&s] { s.w.core.paramRequestState = MonitorCore::ParamState::Pending; });
     runStep(s.w, 0, PwmDefineSteps);
     QCOMPARE(fieldText(s.w, "lineEdit_34"), QStringLiteral("000.00"));
     QCOMPARE(s.w.findChild<QCustomPlot *>("customplot")->graph(0)->dataCount(), 0);
 
     // The parameter action ends; polling resumes with the next step.
     QTRY_COMPARE(s.w.core.mainEngine.txLength, 0);
-    s.w.core.paramRequestState = 0;
+    s.w.core.paramRequestState = MonitorCore::ParamState::Idle;
     runTick(s.w);
     QCOMPARE(lastRequest(s.sim), QStringLiteral("02"));
     QCOMPARE(fieldText(s.w, "lineEdit_54"), QStringLiteral("12.34"));

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "event_wait.h"
 #include "headless_logger.h"
 #include "logger_process.h"
 #include "simulated_controller.h"
@@ -404,22 +405,28 @@ private slots:
         HeadlessLogger logger(dir.configPath());
         logger.core.setPollTiming(0, 1);
         logger.addSink(&sink);
+        // Counted, not read off the 16-bit transaction id: polled without
+        // a pause the logger makes more than 65536 requests in the run.
+        qint64 sent = 0;
+        QObject::connect(&logger.core, &MonitorCore::frameSent, &logger, [&sent](const QByteArray &frame) {
+            sent += frame.isEmpty() ? 0 : 1;
+        });
         logger.start();
 
         // Warm: every text and buffer has met its largest value once.
-        QVERIFY(QTest::qWaitFor([&] { return sink.samples >= 30; }, 10000));
-        QTest::qWait(RunMs / 4);
+        QVERIFY(processEventsUntil([&] { return sink.samples >= 30; }, 10000));
+        processEventsUntil([] { return false; }, RunMs / 4);
         malloc_trim(0);
         const size_t early = mallinfo2().uordblks;
-        const quint16 earlyRequests = logger.core.mainEngine.transactionId;
-        QTest::qWait(RunMs * 3 / 4);
+        const qint64 earlyRequests = sent;
+        processEventsUntil([] { return false; }, RunMs * 3 / 4);
         malloc_trim(0);
         const size_t late = mallinfo2().uordblks;
-        const int requests = quint16(logger.core.mainEngine.transactionId - earlyRequests);
+        const qint64 requests = sent - earlyRequests;
         logger.stop();
         sim.kill();
         sim.waitForFinished(2000);
-        qInfo("%d samples, %d requests in the measured part; heap in use %zu -> %zu bytes",
+        qInfo("%d samples, %lld requests in the measured part; heap in use %zu -> %zu bytes",
               sink.samples, requests, early, late);
         QVERIFY(requests > 500);
         QVERIFY(sink.pv.size() > 30);   // the values moved through the day

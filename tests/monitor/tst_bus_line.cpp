@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "bus_line.h"
+#include "event_wait.h"
 #include "simulated_controller.h"
 
 namespace {
@@ -68,12 +69,12 @@ struct BusRig
     bool connect()
     {
         bus.connectLink(link);
-        return QTest::qWaitFor([this] { return bus.linkIsUp(); }, 3000);
+        return processEventsUntil([this] { return bus.linkIsUp(); }, 3000);
     }
 
     bool waitForReadings(int n, int timeoutMs)
     {
-        return QTest::qWaitFor([&] {
+        return processEventsUntil([&] {
             for (int a : Addresses)
                 if (readings.value(a).size() < n)
                     return false;
@@ -147,7 +148,7 @@ void tst_bus_line::everyDeviceUnderItsOwnIdentity()
         QObject::connect(rig.bus.device(a), &MonitorCore::replyOutcome, [&] { --inFlight; });
     QVERIFY(rig.connect());
     QVERIFY(rig.waitForReadings(2, 20000));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.serials.size(), 3, 20000);
+    QVERIFY(processEventsUntil([&] { return rig.serials.size() == 3; }, 20000));
 
     for (int a : Addresses) {
         for (const Reading &r : rig.readings.value(a))
@@ -186,7 +187,7 @@ void tst_bus_line::silentDeviceGoesOfflineOthersKeepTheirRate()
     QVERIFY(rig.connect());
     QVERIFY(rig.waitForReadings(1, 10000));
     const qint64 settledAt = rig.clock.elapsed();
-    QTest::qWait(4500);
+    processEventsUntil([] { return false; }, 4500);
     const qint64 silencedAt = rig.clock.elapsed();
     const double before1 = rig.meanPeriod(1, settledAt, silencedAt);
     const double before5 = rig.meanPeriod(5, settledAt, silencedAt);
@@ -195,14 +196,14 @@ void tst_bus_line::silentDeviceGoesOfflineOthersKeepTheirRate()
     SimDeviceFaults silent;
     silent.silent = true;
     rig.sim.setDeviceFaults(2, silent);
-    QTRY_COMPARE_WITH_TIMEOUT(online.size(), 1, 15000);
+    QVERIFY(processEventsUntil([&] { return online.size() == 1; }, 15000));
     QCOMPARE(online.at(0).at(0).toInt(), 2);
     QCOMPARE(online.at(0).at(1).toBool(), false);
     QVERIFY(!rig.bus.isOnline(2));
     const qint64 offlineAt = rig.clock.elapsed();
     const int silentReadings = rig.readings.value(2).size();
 
-    QTest::qWait(4500);   // within the offline interval: no request to it
+    processEventsUntil([] { return false; }, 4500);   // within the offline interval: no request to it
     const qint64 measuredTo = rig.clock.elapsed();
     const double after1 = rig.meanPeriod(1, offlineAt, measuredTo);
     const double after5 = rig.meanPeriod(5, offlineAt, measuredTo);
@@ -213,9 +214,9 @@ void tst_bus_line::silentDeviceGoesOfflineOthersKeepTheirRate()
     QCOMPARE(rig.readings.value(2).size(), silentReadings);
 
     rig.sim.setDeviceFaults(2, SimDeviceFaults());
-    QTRY_COMPARE_WITH_TIMEOUT(online.size(), 2, 8000);
+    QVERIFY(processEventsUntil([&] { return online.size() == 2; }, 8000));
     QCOMPARE(online.at(1).at(1).toBool(), true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.readings.value(2).size() > silentReadings, 8000);
+    QVERIFY(processEventsUntil([&] { return rig.readings.value(2).size() > silentReadings; }, 8000));
     QCOMPARE(rig.bus.device(2)->mainEngine.maxRetries(), 2);   // re-sends back with it
 }
 
@@ -252,8 +253,7 @@ void tst_bus_line::foreignAnswersNeverLandUnderAnotherDevice()
         rig.sim.setDeviceFaults(2, fault);
     }
     QVERIFY(rig.connect());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.readings.value(1).size() >= 3 && rig.readings.value(5).size() >= 3,
-                             20000);
+    QVERIFY(processEventsUntil([&] { return rig.readings.value(1).size() >= 3 && rig.readings.value(5).size() >= 3; }, 20000));
     QCOMPARE(rig.readings.value(2).size(), 0);
     for (int a : Addresses)
         for (const Reading &r : rig.readings.value(a))
@@ -350,7 +350,7 @@ void tst_bus_line::scanFindsExactlyTheDevices()
     QSignalSpy found(&rig.bus, &BusLine::scanFinished);
     QVERIFY(rig.connect());
     rig.bus.scan(1, 32);
-    QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, 20000);
+    QVERIFY(processEventsUntil([&] { return found.size() == 1; }, 20000));
     QCOMPARE(found.at(0).at(0).value<QList<int>>(), (QList<int>{1, 2, 5}));
     QVERIFY(rig.readings.value(1).size() > 0 && rig.readings.value(5).size() > 0);
 }

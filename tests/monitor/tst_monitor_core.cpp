@@ -485,7 +485,7 @@ private slots:
 
         QSignalSpy answered(&rig.core, &MonitorCore::stepAnswered);
         QSignalSpy finished(&rig.core, &MonitorCore::parameterFinished);
-        int readOutcome = -1;
+        MonitorCore::ParamState readOutcome = MonitorCore::ParamState::Pending;
         int ticksDuringAction = 0;
         QTimer::singleShot(40, &rig.core, [&] {
             QVERIFY(rig.core.beginParameterAction());
@@ -499,11 +499,11 @@ private slots:
         });
         rig.tick();
         QCOMPARE(answered.size(), 0);
-        QCOMPARE(readOutcome, MonitorCore::ParamAnswered);
+        QCOMPARE(readOutcome, MonitorCore::ParamState::Answered);
         QCOMPARE(ticksDuringAction, 0);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Answered);
-        QCOMPARE(rig.core.paramRequestState, 0);
+        QCOMPARE(rig.core.paramRequestState, MonitorCore::ParamState::Idle);
 
         // Polling goes on with the next step.
         rig.tick();
@@ -576,7 +576,7 @@ private slots:
         Rig rig(ProtocolModbusTcp, ControllerMppt, Link::Tcp);
         QSignalSpy finished(&rig.core, &MonitorCore::parameterFinished);
         QVERIFY(!rig.core.beginParameterAction());
-        QCOMPARE(rig.core.paramRequestState, 0);
+        QCOMPARE(rig.core.paramRequestState, MonitorCore::ParamState::Idle);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::LinkDown);
 
@@ -586,8 +586,8 @@ private slots:
         QTimer::singleShot(100, &rig.sim, [&rig] { rig.sim.dropTcpClients(); });
         QVERIFY(rig.core.beginParameterAction());
         QCOMPARE(rig.core.readParameter(ParameterId::FloatVoltage),
-                 MonitorCore::ParamIdle);
-        QCOMPARE(rig.core.paramRequestState, 0);
+                 MonitorCore::ParamState::Idle);
+        QCOMPARE(rig.core.paramRequestState, MonitorCore::ParamState::Idle);
         QCOMPARE(finished.last().at(0).value<Outcome>(), Outcome::LinkDown);
     }
 };

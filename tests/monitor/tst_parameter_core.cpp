@@ -64,7 +64,7 @@ struct CoreRig
     }
 
     // One action as the page runs it; the outcome the core told.
-    Outcome run(const std::function<int()> &action)
+    Outcome run(const std::function<MonitorCore::ParamState()> &action)
     {
         QSignalSpy finished(&core, &MonitorCore::parameterFinished);
         sent.clear();
@@ -227,7 +227,7 @@ void tst_parameter_core::readById()
 
     const Outcome outcome = rig.read(id);
 
-    QCOMPARE(rig.core.paramRequestState, 0);
+    QCOMPARE(rig.core.paramRequestState, MonitorCore::ParamState::Idle);
     if (!isModbus(via) && defineCode < 0) {
         // Nothing this controller can be asked: refused before any frame.
         QCOMPARE(outcome, Outcome::NotAvailable);
@@ -318,7 +318,7 @@ void tst_parameter_core::writeById()
 
     QCOMPARE(rig.write(id, input), outcome);
 
-    QCOMPARE(rig.core.paramRequestState, 0);
+    QCOMPARE(rig.core.paramRequestState, MonitorCore::ParamState::Idle);
     if (outcome != Outcome::Answered) {
         QVERIFY(rig.sent.isEmpty());
         QCOMPARE(rig.device().reg(reg), sentinel);
@@ -345,7 +345,7 @@ void tst_parameter_core::readOnlyIdRefusesAWrite()
             QVERIFY(!ParameterTable::writable(id));
             QCOMPARE(rig.write(id, QStringLiteral("14.4")), Outcome::NotAvailable);
             QVERIFY(rig.sent.isEmpty());
-            QCOMPARE(rig.core.paramRequestState, 0);
+            QCOMPARE(rig.core.paramRequestState, MonitorCore::ParamState::Idle);
         }
     }
 }
@@ -422,7 +422,7 @@ void tst_parameter_core::commands()
 
     const Outcome outcome = rig.run([&] { return rig.core.runCommand(command); });
 
-    QCOMPARE(rig.core.paramRequestState, 0);
+    QCOMPARE(rig.core.paramRequestState, MonitorCore::ParamState::Idle);
     if (!available) {
         QCOMPARE(outcome, Outcome::NotAvailable);
         QVERIFY(rig.sent.isEmpty());

@@ -309,13 +309,17 @@ void tst_mqtt_extras::loggerLinkFiguresAndEnergyToday()
 void tst_mqtt_extras::loadSwitch_data()
 {
     QTest::addColumn<int>("protocolKind");
-    QTest::newRow("Define") << int(ProtocolDefine);
-    QTest::newRow("Modbus TCP") << int(ProtocolModbusTcp);
+    QTest::addColumn<QString>("bus");
+    QTest::newRow("Define") << int(ProtocolDefine) << QString();
+    QTest::newRow("Modbus TCP") << int(ProtocolModbusTcp) << QString();
+    // On a bus the command takes its turn between the devices' steps.
+    QTest::newRow("Modbus TCP, [bus]") << int(ProtocolModbusTcp) << QStringLiteral("[bus]\naddresses=1,2\n");
 }
 
 void tst_mqtt_extras::loadSwitch()
 {
     QFETCH(int, protocolKind);
+    QFETCH(QString, bus);
     const ProtocolKind protocol = ProtocolKind(protocolKind);
     const QByteArray windowFrame = windowLoadFrame(protocol);
     QVERIFY(!windowFrame.isEmpty());
@@ -329,11 +333,18 @@ void tst_mqtt_extras::loadSwitch()
     SimulatedController sim(protocol, ControllerMppt);
     SimulatedDevice *device = sim.device(1);
     device->setStatusBit(SimStatus::LoadOff, false);
+    if (!bus.isEmpty())
+        sim.addDevice(2)->setSerialNumber(QStringLiteral("SECOND"));
     QVERIFY(dir.writeConfig(loggerConfig(sim.listenTcp(), configProtocol(protocol), broker.port(),
-                                         QStringLiteral("commands=true\n"))));
+                                         QStringLiteral("commands=true\n") + bus)));
     LoggerProcess logger({QStringLiteral("--no-record")});
     QByteArray base;
-    QVERIFY2(QTest::qWaitFor([&] { return !(base = deviceBase(sub)).isEmpty(); }, 15000), logger.err().constData());
+    // On a bus, the device the commands are for among the line's.
+    const QByteArray own = "solar/" + device->serialNumber().toUtf8();
+    QVERIFY2(QTest::qWaitFor([&] {
+        base = bus.isEmpty() ? deviceBase(sub) : sub.on(own + "/lamps").isEmpty() ? QByteArray() : own;
+        return !base.isEmpty();
+    }, 15000), logger.err().constData());
     const QByteArray name = base.mid(6);
     QTRY_VERIFY_WITH_TIMEOUT(!sub.last("homeassistant/switch/" + name + "/loadSwitch/config").isEmpty(), 5000);
     const QJsonObject config =

@@ -335,7 +335,7 @@ private:
 inline bool settled(MainWindow &w)
 {
     return QTest::qWaitFor([&w] { return w.core.mainEngine.txLength == 0; }, 3 * GiveUpMs + 500)
-           && !w.core.mainEngine.responseTimer.isActive() && w.core.paramRequestState == 0;
+           && !w.core.mainEngine.responseTimer.isActive() && w.core.paramRequestState == MonitorCore::ParamState::Idle;
 }
 
 inline void runRow(SimTransport link)
@@ -377,7 +377,7 @@ inline void runRow(SimTransport link)
         QCOMPARE(MonitorCoreProbe::pollStep(w.core), p.liveStep);
         switch (c.outcome) {
         case Outcome::Fails:
-            QCOMPARE(w.core.pollReplyState, 7);
+            QCOMPARE(int(w.core.pollReplyState), 7);
             QVERIFY(lampShows(w.rxLamp, "red"));
             QCOMPARE(fieldText(w, pvField), QStringLiteral("18.34"));
             QTest::mouseClick(read, Qt::LeftButton);
@@ -386,7 +386,7 @@ inline void runRow(SimTransport link)
             QVERIFY(lampShows(w.rxLamp, "red"));
             break;
         case Outcome::Succeeds:
-            QCOMPARE(w.core.pollReplyState, 6);
+            QCOMPARE(int(w.core.pollReplyState), 6);
             QVERIFY(lampShows(w.rxLamp, "green"));
             QCOMPARE(fieldText(w, pvField), QStringLiteral("20.50"));
             break;

@@ -272,7 +272,7 @@ private slots:
         });
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
-            pollStates.insert(core.pollReplyState);
+            pollStates.insert(int(core.pollReplyState));
             maxHeld = qMax(maxHeld, MonitorCoreProbe::rxBuffer(core).size() + int(core.tcpSocket.bytesAvailable()));
         });
         sampler.start(1);
@@ -323,13 +323,13 @@ private slots:
         // A parameter action on the stalled link fails and gives the page back.
         QSignalSpy finished(&core, &MonitorCore::parameterFinished);
         QVERIFY(core.beginParameterAction());
-        const int state = core.readParameter(ParameterId::AbsorbVoltage);
+        const MonitorCore::ParamState state = core.readParameter(ParameterId::AbsorbVoltage);
         core.endParameterAction();
-        QCOMPARE(state, MonitorCore::ParamFailed);
+        QCOMPARE(state, MonitorCore::ParamState::Failed);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).value<MonitorCore::ParameterOutcome>(),
                  MonitorCore::ParameterOutcome::NoAnswer);
-        QCOMPARE(core.paramRequestState, 0);
+        QCOMPARE(core.paramRequestState, MonitorCore::ParamState::Idle);
 
         // The peer reads and answers: the backlog arrives whole and in order,
         // minus whole frames dropped at the cap, and polling is answered again.

@@ -162,7 +162,7 @@ void tst_reply_races::parameterOutcomeComesFromItsEngine()
     QVERIFY(bothInOneCall);
     QCOMPARE(read->styleSheet(), w.styleOk);
     QCOMPARE(fieldText(w, QStringLiteral("lineEdit")), QStringLiteral("13.80"));
-    QCOMPARE(core.paramRequestState, 0);
+    QCOMPARE(core.paramRequestState, MonitorCore::ParamState::Idle);
     QCOMPARE(core.scanEngine.txLength, 0);
 }
 
@@ -206,7 +206,7 @@ void tst_reply_races::lateRtuAnswersNeverFillAnotherRead()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     QVERIFY2(accepted >= 20, qPrintable(QString::number(accepted)));
     QVERIFY2(device.lateAnswers() >= 8, qPrintable(QString::number(device.lateAnswers())));
-    QCOMPARE(core.paramRequestState, 0);
+    QCOMPARE(core.paramRequestState, MonitorCore::ParamState::Idle);
 }
 
 // A read of registers 1..12 fails; its answer turns up the moment the next
@@ -243,7 +243,7 @@ void tst_reply_races::answerWithinTheGapAfterAFailureIsDropped()
     QTest::qWait(5);
     pty.write(answer);
     QVERIFY(QTest::qWaitFor([&] { return core.mainEngine.txLength == 0; }, 1000));
-    QCOMPARE(core.pollReplyState, 6);
+    QCOMPARE(int(core.pollReplyState), 6);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(core.mainEngine.rxFrame), core.mainEngine.rxLength), answer);
     QCOMPARE(core.mainEngine.registerImage[72], quint32(0x2200 + 3 * 72));
 }

@@ -43,6 +43,8 @@ const Option options[] = {
     {"split-delay", "Write each answer in two halves MS apart.", "ms"},
     {"stale", "Write N junk bytes before each answer.", "n"},
     {"close-after", "TCP: close the connection after N requests.", "n"},
+    {"answers-behind", "A second device at every address answers each request MS after the first, "
+                       "with the same address and values of its own.", "ms"},
     {"verbose", "Print every request and answer in hexadecimal.", nullptr},
 };
 
@@ -198,6 +200,12 @@ int main(int argc, char *argv[])
             fail(error);
     }
     sim.setFaults(faultsOf(parser));
+    if (parser.isSet(QStringLiteral("answers-behind"))) {
+        SimDeviceFaults twin;
+        twin.answersBehindMs = intValue(parser, "answers-behind", 1, 60000);
+        for (quint8 a : sim.addresses())
+            sim.setDeviceFaults(a, twin);
+    }
     const int baud = parser.isSet(QStringLiteral("baud")) ? intValue(parser, "baud", 50, 4000000) : 9600;
     if (parser.isSet(QStringLiteral("line-timing"))) {
         SimLineTiming timing;

@@ -69,8 +69,16 @@ void SimLink::serve(const QList<QByteArray> &frames)
                     sendReply(reply.bytes, reply.staleBytes, reply.splitDelayMs, reply.byteGapMs,
                               reply.closeMidReply);
                 });
+            if (!reply.behind.isEmpty()) {
+                const qint64 behindAt = at + qint64(reply.behindMs) * 1000000;
+                lineFreeNs_ = qMax(lineFreeNs_, behindAt);
+                writeAt(behindAt, [this, reply] { writeBytes(reply.behind); });
+            }
         } else if (!reply.bytes.isEmpty()) {
             sendReply(reply.bytes, reply.staleBytes, reply.splitDelayMs, reply.byteGapMs, reply.closeMidReply);
+            if (!reply.behind.isEmpty())
+                QTimer::singleShot(reply.behindMs, Qt::PreciseTimer, this,
+                                   [this, behind = reply.behind] { writeBytes(behind); });
         }
         if (isStream() && reply.closeAfter > 0 && served_ >= reply.closeAfter) {
             // Let the reply leave before the connection goes.
@@ -139,6 +147,9 @@ TcpSimLink::TcpSimLink(SimulatedController *owner, ProtocolKind protocol, QTcpSo
     : SimLink(owner, protocol), socket_(socket)
 {
     socket->setParent(this);
+    // Each answer leaves when the device writes it, as from a gateway on
+    // the line: not held back for the acknowledgement of the one before.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, [this] { received(socket_->readAll()); });
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 }

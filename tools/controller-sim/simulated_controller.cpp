@@ -110,6 +110,21 @@ SimulatedDevice *SimulatedController::addDevice(quint8 address, ControllerType t
     return device.data();
 }
 
+SimulatedDevice *SimulatedController::twin(quint8 address)
+{
+    QMutexLocker lock(&mutex_);
+    auto &twin = twins_[address];
+    if (!twin) {
+        const auto own = devices_.value(address);
+        twin = QSharedPointer<SimulatedDevice>::create(own ? own->controllerType() : defaultType_, address);
+        if (own)
+            twin->setReg(SimReg::BatteryVoltage, quint16(own->reg(SimReg::BatteryVoltage) + 500));
+        twin->setDeviceModel(QStringLiteral("TWIN"));
+        twin->setSerialNumber(QStringLiteral("TWIN%1").arg(address));
+    }
+    return twin.data();
+}
+
 SimulatedDevice *SimulatedController::addDevice(quint8 address)
 {
     return addDevice(address, defaultType_);
@@ -165,6 +180,13 @@ SimulatedController::Reply SimulatedController::answer(const QByteArray &frame)
         reply.splitDelayMs = used.splitDelayMs;
         reply.byteGapMs = used.byteGapMs;
         reply.closeMidReply = used.closeMidReply;
+        const int at = addressOffset(protocol_);
+        const quint8 address = frame.size() > at ? byteAt(frame, at) : 0;
+        const int behindMs = address ? deviceFaults_.value(address).answersBehindMs : 0;
+        if (behindMs > 0 && !reply.bytes.isEmpty()) {
+            reply.behind = replyOf(address, frame, used.exceptionCode, twin(address));
+            reply.behindMs = behindMs;
+        }
         if (faulty && faults_.limit > 0 && --faults_.limit == 0) {
             const int closeAfter = faults_.closeAfter;
             faults_ = SimFaults();
@@ -199,7 +221,8 @@ QByteArray SimulatedController::deviceReply(const QByteArray &frame, int excepti
 }
 
 // The clean answer of the device at address, after its own faults.
-QByteArray SimulatedController::replyOf(quint8 address, const QByteArray &frame, int exceptionCode)
+QByteArray SimulatedController::replyOf(quint8 address, const QByteArray &frame, int exceptionCode,
+                                        SimulatedDevice *as)
 {
     const SimDeviceFaults own = deviceFaults_.value(address);
     if (own.silent)
@@ -209,7 +232,7 @@ QByteArray SimulatedController::replyOf(quint8 address, const QByteArray &frame,
     case ProtocolDefine: {
         if (!DefineResponder::isValidFrame(frame))
             return {};
-        const auto dev = devices_.value(address);
+        SimulatedDevice *dev = as ? as : devices_.value(address).data();
         reply = dev ? DefineResponder::reply(*dev, frame) : QByteArray();
         break;
     }
@@ -222,7 +245,7 @@ QByteArray SimulatedController::replyOf(quint8 address, const QByteArray &frame,
                 ModbusResponder::respond(*d, pdu);
             return {};
         }
-        const auto dev = devices_.value(address);
+        SimulatedDevice *dev = as ? as : devices_.value(address).data();
         if (!dev)
             return {};
         reply = ModbusResponder::rtuFrame(address, exceptionCode
@@ -234,7 +257,7 @@ QByteArray SimulatedController::replyOf(quint8 address, const QByteArray &frame,
         if (frame.size() < ModbusResponder::MbapLength + 1)
             return {};
         const quint16 transaction = quint16(byteAt(frame, 0) << 8 | byteAt(frame, 1));
-        const auto dev = devices_.value(address);
+        SimulatedDevice *dev = as ? as : devices_.value(address).data();
         if (!dev)
             return {};
         const QByteArray pdu = frame.mid(ModbusResponder::MbapLength);

@@ -55,6 +55,11 @@ struct SimDeviceFaults
     // same moment as the device there: on the line the two answers collide
     // (0 = off).
     int alsoAnswers = 0;
+    // A second device at this address, left at its factory address: its
+    // complete answer to every request follows this one's this many ms
+    // behind, with the same address (and transaction id) and values of
+    // its own (twin(); 0 = off).
+    int answersBehindMs = 0;
 };
 
 // The line as a physical half-duplex wire: every byte takes 10 bit times at
@@ -98,6 +103,10 @@ public:
     SimulatedDevice *addDevice(quint8 address);   // of the bus's default type
     void removeDevice(quint8 address);
     SimulatedDevice *device(quint8 address = 1) const;   // nullptr if absent
+    // The second device answering behind the one at address
+    // (SimDeviceFaults::answersBehindMs): made on first use, of the same type,
+    // battery 5.00 V higher, model "TWIN" and serial "TWIN<address>".
+    SimulatedDevice *twin(quint8 address);
     QList<quint8> addresses() const;
     // Sets every device's controller type (and the default for new ones).
     void setControllerType(ControllerType type);
@@ -173,10 +182,13 @@ private:
         int closeAfter = 0;
         int byteGapMs = 0;
         bool closeMidReply = false;
+        QByteArray behind;   // a second device's answer, behindMs after it
+        int behindMs = 0;
     };
     Reply answer(const QByteArray &frame);
     QByteArray deviceReply(const QByteArray &frame, int exceptionCode);
-    QByteArray replyOf(quint8 address, const QByteArray &frame, int exceptionCode);
+    QByteArray replyOf(quint8 address, const QByteArray &frame, int exceptionCode,
+                       SimulatedDevice *as = nullptr);
     QByteArray applyReplyFaults(QByteArray reply, const SimFaults &faults) const;
     void addLink(SimLink *link);
     void writeNoise();
@@ -187,6 +199,7 @@ private:
     QMap<quint8, QSharedPointer<SimulatedDevice>> devices_;
     SimFaults faults_;
     QMap<quint8, SimDeviceFaults> deviceFaults_;
+    QMap<quint8, QSharedPointer<SimulatedDevice>> twins_;
     SimLineTiming lineTiming_;
     QList<SimRequest> log_;
     QTcpServer *tcpServer_ = nullptr;

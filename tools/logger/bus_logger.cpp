@@ -51,6 +51,7 @@ BusLogger::BusLogger(const QString &configPath, const BusConfig &bus, QObject *p
                          .arg(address).arg(BusLine::FailedCyclesOffline)
                          .arg(bus_.offlineIntervalMs / 1000.0));
     });
+    connect(&line, &BusLine::doubtfulAnswers, this, [](int address) { say(doubtfulText(address)); });
     setTiming(HeadlessLogger::Timing());
 }
 

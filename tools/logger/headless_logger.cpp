@@ -4,6 +4,9 @@
 #include <QMetaEnum>
 #include <QTextStream>
 
+#include "config_file.h"
+#include "link_config.h"
+
 namespace {
 
 QString reasonText(MonitorCore::LinkReason reason)
@@ -19,12 +22,24 @@ void say(const QString &line)
 
 } // namespace
 
-HeadlessLogger::HeadlessLogger(const QString &configPath, QObject *parent) : QObject(parent)
+QString doubtfulText(int address)
 {
+    return QStringLiteral("two devices seem to answer at address %1: their readings are left out; "
+                          "give each controller its own address")
+        .arg(address);
+}
+
+// Over TCP the engine keeps the address it has (1 at the start); a serial
+// link names it.
+HeadlessLogger::HeadlessLogger(const QString &configPath, QObject *parent)
+    : QObject(parent),
+      core(*line.addDevice(readLinkConfig(ConfigFile(configPath)).deviceAddress(1))),
+      configPath_(configPath)
+{
+    line.carrier().configPath = configPath;
     core.configPath = configPath;
-    core.setBlockingWait(true);   // no screen to keep lively: sleep between events
     connect(&silenceTimer_, &QTimer::timeout, this, &HeadlessLogger::checkSilence);
-    connect(&core, &MonitorCore::linkChanged, this, &HeadlessLogger::onLinkChanged,
+    connect(&line.carrier(), &MonitorCore::linkChanged, this, &HeadlessLogger::onLinkChanged,
             Qt::DirectConnection);
     // Any answer at all shows the device is alive.
     connect(&core, &MonitorCore::stepAnswered, this, [this] { sinceAnswer_.start(); },
@@ -32,12 +47,14 @@ HeadlessLogger::HeadlessLogger(const QString &configPath, QObject *parent) : QOb
     connect(&recorder, &Recorder::sampleTaken, this, &HeadlessLogger::onSample, Qt::DirectConnection);
     connect(&recorder, &Recorder::identityTaken, this, &HeadlessLogger::onIdentity,
             Qt::DirectConnection);
+    connect(&line, &BusLine::doubtfulAnswers, this, [](int address) { say(doubtfulText(address)); });
     setTiming(Timing());
 }
 
 HeadlessLogger::~HeadlessLogger()
 {
     disconnect(&core, nullptr, this, nullptr);
+    disconnect(&line.carrier(), nullptr, this, nullptr);
     recorder.stop();
 }
 
@@ -45,7 +62,7 @@ void HeadlessLogger::setTiming(const Timing &timing)
 {
     timing_ = timing;
     retry_.setTiming(timing.firstRetryMs, timing.maxRetryMs);
-    core.setConnectTimeout(timing.connectTimeoutMs);
+    line.carrier().setConnectTimeout(timing.connectTimeoutMs);
     silenceTimer_.setInterval(qMax(100, timing.silenceMs / 4));
 }
 
@@ -63,9 +80,8 @@ void HeadlessLogger::stop()
     recorder.stop();
     retry_.stop();
     silenceTimer_.stop();
-    core.refreshTimer.stop();
-    if (core.linkIsUp())
-        core.disconnectLink();
+    if (line.linkIsUp())
+        line.disconnectLink();
     emit stopped();
 }
 
@@ -74,7 +90,9 @@ void HeadlessLogger::reconnect()
     if (stopping_)
         return;
     // Every failure arrives as a link change, which plans the next attempt.
-    core.connectLink();
+    const LinkConfig link = readLinkConfig(ConfigFile(configPath_));
+    line.setAddress(&core, link.deviceAddress(core.deviceAddress()));
+    line.connectLink(link);
 }
 
 void HeadlessLogger::onLinkChanged(const MonitorCore::LinkEvent &event)
@@ -119,11 +137,11 @@ void HeadlessLogger::onLinkChanged(const MonitorCore::LinkEvent &event)
 // socket open but answers nothing: after a while the link is begun anew.
 void HeadlessLogger::checkSilence()
 {
-    if (!core.linkIsUp() || sinceAnswer_.elapsed() < timing_.silenceMs)
+    if (!line.linkIsUp() || sinceAnswer_.elapsed() < timing_.silenceMs)
         return;
     say(QStringLiteral("no answer for %1 ms").arg(sinceAnswer_.elapsed()));
     droppingSilentLink_ = true;
-    core.disconnectLink();
+    line.disconnectLink();
 }
 
 void HeadlessLogger::onSample(const LiveSample &sample)

@@ -6,16 +6,22 @@
 #include <QTimer>
 #include <QVector>
 
+#include "bus_line.h"
 #include "link_retry.h"
 #include "live_sample.h"
 #include "monitor_core.h"
 #include "recorder.h"
 #include "sample_sink.h"
 
-// The logger's life on the core: connect at start, reconnect by itself after
-// the link is lost or the device falls silent (LinkRetry says when). The
-// recorder records and publishes; every sample it takes and the identity go
-// on to the sinks (the lines, the metrics).
+// The logger's life with one device: a line of one, so its requests go
+// through the line's queue like a bus's (no fixed wait slices, load commands
+// in turn, a second answer behind the first caught). Connect at start,
+// reconnect by itself after the link is lost or the device falls silent
+// (LinkRetry says when). The recorder records and publishes; every sample it
+// takes and the identity go on to the sinks (the lines, the metrics).
+// The words for a second answer behind the first at address.
+QString doubtfulText(int address);
+
 class HeadlessLogger : public QObject
 {
     Q_OBJECT
@@ -40,7 +46,8 @@ public:
     // look, and no sample is handed on afterwards.
     void stop();
 
-    MonitorCore core;
+    BusLine line;
+    MonitorCore &core;   // the device, polled through line
     Recorder recorder{core};
     int nextRetryMs() const { return retry_.nextRetryMs(); }
     int reconnects() const { return reconnects_; }
@@ -55,6 +62,7 @@ private:
     void reconnect();
     void checkSilence();
 
+    QString configPath_;
     Timing timing_;
     QVector<SampleSink *> sinks_;
     LinkRetry retry_{[this] { reconnect(); }};

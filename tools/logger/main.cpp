@@ -125,7 +125,7 @@ int runBus(const LoggerOptions &options, LineSink &lines, LoggerRecording &recor
                 recorder.setDelivery(deliveries[address].get());
             }
             extras[address] = std::make_unique<MqttExtras>();
-            addMqttExtras(recorder, store, *publisher, *extras[address]);
+            addMqttExtras(logger.line, recorder, store, *publisher, *extras[address]);
         } else {
             say(publisher->errorString());
             mqttRefused = true;
@@ -234,7 +234,7 @@ int main(int argc, char *argv[])
     if (!recording.start(options, logger.recorder))
         return fail(QStringLiteral("not started: see [mqtt] in %1").arg(options.configPath));
     MqttExtras mqttExtras;
-    addMqttExtras(logger.recorder, recording.recording() ? &recording.store : nullptr, recording.publisher,
+    addMqttExtras(logger.line, logger.recorder, recording.recording() ? &recording.store : nullptr, recording.publisher,
                   mqttExtras);
 
     MetricsEndpoint metrics;

@@ -73,12 +73,13 @@ void LinkFiguresFeed::publishNow()
     publisher_.publishLinkFigures(core_.deviceAddress(), f.answerRate, f.timeoutsPerMinute);
 }
 
-LoadCommands::LoadCommands(MonitorCore &core, MqttPublisher &publisher, QObject *parent)
-    : QObject(parent), core_(core), publisher_(publisher)
+LoadCommands::LoadCommands(BusLine &line, MonitorCore &core, MqttPublisher &publisher, QObject *parent)
+    : QObject(parent), line_(line), core_(core), publisher_(publisher)
 {
     connect(&publisher, &MqttPublisher::loadSwitchRequested, this, &LoadCommands::carryOut);
 }
 
+// Queued on the line like every request, answered when its reply finishes.
 void LoadCommands::carryOut(int address, bool on)
 {
     using Result = MqttPublisher::CommandResult;
@@ -86,50 +87,47 @@ void LoadCommands::carryOut(int address, bool on)
         publisher_.answerLoadSwitch(address, on, Result::Refused, QStringLiteral("not polled by this logger"));
         return;
     }
-    if (!core_.linkIsUp()) {
+    if (!line_.linkIsUp()) {
         publisher_.answerLoadSwitch(address, on, Result::LinkDown);
         return;
     }
-    if (!core_.beginParameterAction()) {
-        publisher_.answerLoadSwitch(address, on, Result::Refused, QStringLiteral("busy with another request"));
-        return;
-    }
-    using Outcome = MonitorCore::ParameterOutcome;
-    Outcome outcome = Outcome::NoAnswer;
-    int exceptionCode = -1;
-    const QMetaObject::Connection said =
-        connect(&core_, &MonitorCore::parameterFinished, this, [&](Outcome o, int code) {
-            outcome = o;
-            exceptionCode = code;
-        });
-    core_.requestLoadState(on);
-    disconnect(said);
-    core_.endParameterAction();
-    switch (outcome) {
-    case Outcome::Answered:
-        publisher_.answerLoadSwitch(address, on, Result::Done);
-        return;
-    case Outcome::LinkDown:
-        publisher_.answerLoadSwitch(address, on, Result::LinkDown);
-        return;
-    case Outcome::Exception:
-        publisher_.answerLoadSwitch(address, on, Result::Refused,
-                                    QStringLiteral("exception answer %1").arg(exceptionCode));
-        return;
-    case Outcome::NotAvailable:
-    case Outcome::CompanionUnknown:
-        publisher_.answerLoadSwitch(address, on, Result::Refused, QStringLiteral("not available"));
-        return;
-    case Outcome::ValueRefused:
-        publisher_.answerLoadSwitch(address, on, Result::Refused, QStringLiteral("value refused"));
-        return;
-    case Outcome::NoAnswer:
-        break;
-    }
-    publisher_.answerLoadSwitch(address, on, Result::Refused, QStringLiteral("no answer"));
+    std::shared_ptr<LineReply> reply =
+        line_.submit(address, [on](MonitorCore &core) { core.sendLoadState(on); });
+    LineReply *raw = reply.get();
+    pending_.push_back(std::move(reply));
+    auto answer = [this, raw, address, on] {
+        tellResult(address, on, *raw);
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+            if (it->get() == raw) {
+                pending_.erase(it);
+                break;
+            }
+        }
+    };
+    if (raw->isFinished())
+        answer();
+    else
+        connect(raw, &LineReply::finished, this, answer);
 }
 
-void addMqttExtras(Recorder &recorder, HistoryStore *store, MqttPublisher &publisher, MqttExtras &extras)
+void LoadCommands::tellResult(int address, bool on, const LineReply &reply)
+{
+    using Result = MqttPublisher::CommandResult;
+    switch (reply.outcome()) {
+    case LineOutcome::Answered:
+        publisher_.answerLoadSwitch(address, on, Result::Done);
+        return;
+    case LineOutcome::LinkDown:
+        publisher_.answerLoadSwitch(address, on, Result::LinkDown);
+        return;
+    default:
+        publisher_.answerLoadSwitch(address, on, Result::Refused, reply.reason());
+        return;
+    }
+}
+
+void addMqttExtras(BusLine &line, Recorder &recorder, HistoryStore *store, MqttPublisher &publisher,
+                   MqttExtras &extras)
 {
     if (!publisher.isStarted())
         return;
@@ -145,5 +143,5 @@ void addMqttExtras(Recorder &recorder, HistoryStore *store, MqttPublisher &publi
     publisher.setExtras(kinds);
     extras.link = std::make_unique<LinkFiguresFeed>(recorder.core(), publisher);
     if (publisher.commandsEnabled())
-        extras.commands = std::make_unique<LoadCommands>(recorder.core(), publisher);
+        extras.commands = std::make_unique<LoadCommands>(line, recorder.core(), publisher);
 }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 
+#include "bus_line.h"
 #include "history_store.h"
 #include "monitor_core.h"
 #include "mqtt_publisher.h"
@@ -91,20 +92,24 @@ private:
     LinkWindow window_;
 };
 
-// Carries out "ON"/"OFF" from <device>/load/set on the core, as the window's
-// load buttons do, and answers on <device>/load/result.
+// Carries out "ON"/"OFF" from <device>/load/set with the frames of the
+// window's load buttons, through the queue of the line the core polls on,
+// and answers on <device>/load/result once the line's reply is in.
 class LoadCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    LoadCommands(MonitorCore &core, MqttPublisher &publisher, QObject *parent = nullptr);
+    LoadCommands(BusLine &line, MonitorCore &core, MqttPublisher &publisher, QObject *parent = nullptr);
 
 private:
     void carryOut(int address, bool on);
+    void tellResult(int address, bool on, const LineReply &reply);
 
+    BusLine &line_;
     MonitorCore &core_;
     MqttPublisher &publisher_;
+    std::vector<std::shared_ptr<LineReply>> pending_;
 };
 
 // What the logger adds to its MQTT publishing: energy today (while it
@@ -116,8 +121,9 @@ struct MqttExtras
     std::unique_ptr<LoadCommands> commands;
 };
 
-// For the device recorder records, once publisher has started (nothing
-// otherwise); energy today only with an open store.
-void addMqttExtras(Recorder &recorder, HistoryStore *store, MqttPublisher &publisher, MqttExtras &extras);
+// For the device recorder records on line, once publisher has started
+// (nothing otherwise); energy today only with an open store.
+void addMqttExtras(BusLine &line, Recorder &recorder, HistoryStore *store, MqttPublisher &publisher,
+                   MqttExtras &extras);
 
 #endif
