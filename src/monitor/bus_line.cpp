@@ -438,6 +438,13 @@ bool BusLine::runProbe()
         carrier_.sendProbe(address);
         return true;
     }
+    probeEnded();
+    return false;
+}
+
+// The next probe waits its pace; the last one tells what answered.
+void BusLine::probeEnded()
+{
     scanDueNs_ = nowNs();
     if (scanQueue_.isEmpty()) {
         QList<int> found = scanAnswered_;
@@ -445,7 +452,6 @@ bool BusLine::runProbe()
         scanAnswered_.clear();
         emit scanFinished(found);
     }
-    return false;
 }
 
 void BusLine::scan(int first, int last)
@@ -539,13 +545,7 @@ void BusLine::endTurn()
         break;
     case Turn::Probe:
         carrier_.endProbe(turnAnswered_);
-        scanDueNs_ = nowNs();
-        if (scanQueue_.isEmpty()) {
-            QList<int> found = scanAnswered_;
-            std::sort(found.begin(), found.end());
-            scanAnswered_.clear();
-            emit scanFinished(found);
-        }
+        probeEnded();
         break;
     case Turn::Command: {
         int code = -1;

@@ -158,6 +158,7 @@ private:
     bool runCommand();
     bool runDevice(Device &d);
     bool runProbe();
+    void probeEnded();
     void beginTurn(Turn turn, MonitorCore *core, Device *d);
     void endTurn();
     void endDeviceTurn(Device &d, bool cycleEnded);

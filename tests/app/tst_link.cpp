@@ -77,6 +77,13 @@ QString textOf(const MainWindow &w, const char *box)
     return formWidget<QTextEdit>(w, box)->toPlainText();
 }
 
+// Connect pressed with settings it must refuse: no link, no port, no socket.
+bool nothingOpened(WindowFixture &f, TcpDevice &device)
+{
+    return !linkIsUp(f.w()) && !f.w().core.serialPort.isOpen()
+           && f.w().core.tcpSocket.state() == QAbstractSocket::UnconnectedState && !device.hasPendingClient();
+}
+
 // The controller's end of either kind of link.
 class DeviceEnd
 {
@@ -339,11 +346,8 @@ private slots:
 
         pressConnect(f.w());
         QTest::qWait(150);
-        QVERIFY(!linkIsUp(f.w()));
         QCOMPARE(boxes.count(), 0);
-        QVERIFY(!f.w().core.serialPort.isOpen());
-        QCOMPARE(f.w().core.tcpSocket.state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(!device.hasPendingClient());
+        QVERIFY(nothingOpened(f, device));
         QCOMPARE(f.dir.configExists(), writeFile);   // nothing written either
     }
 
@@ -385,11 +389,8 @@ private slots:
 
         pressConnect(f.w());
         QTest::qWait(150);
-        QVERIFY(!linkIsUp(f.w()));
         QCOMPARE(boxes.count(), 0);
-        QVERIFY(!f.w().core.serialPort.isOpen());
-        QCOMPARE(f.w().core.tcpSocket.state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(!device.hasPendingClient());
+        QVERIFY(nothingOpened(f, device));
         QVERIFY(f.w().feedback());
         const QString notice = f.w().feedback()->notice->text();
         QVERIFY2(notice.contains(QStringLiteral("%1 is \"%2\"").arg(key, value)), qPrintable(notice));

@@ -71,32 +71,16 @@ bool hasHan(const QString &text)
     return text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
 }
 
-// Source -> translation of a catalogue, from its .ts file.
-QHash<QString, QString> catalogue(const QString &language)
+struct CatalogueEntry
 {
-    QHash<QString, QString> out;
-    QFile file(QStringLiteral(SOLAR_SOURCE_DIR "/translations/solar_%1.ts").arg(language));
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    QXmlStreamReader xml(&file);
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("source"))
-            source = xml.readElementText();
-        else if (xml.name() == QLatin1String("translation"))   // plural forms run together
-            out.insert(source, xml.readElementText(QXmlStreamReader::IncludeChildElements));
-    }
-    return out;
-}
+    QString translation;   // plural forms run together
+    bool finished = false;
+};
 
-// Source texts of a catalogue that carry a finished, non-empty translation
-// (plural forms included).
-QSet<QString> finishedSources(const QString &language)
+// Source -> translation of a catalogue, from its .ts file.
+QHash<QString, CatalogueEntry> catalogueEntries(const QString &language)
 {
-    QSet<QString> out;
+    QHash<QString, CatalogueEntry> out;
     QFile file(QStringLiteral(SOLAR_SOURCE_DIR "/translations/solar_%1.ts").arg(language));
     if (!file.open(QIODevice::ReadOnly))
         return out;
@@ -109,11 +93,33 @@ QSet<QString> finishedSources(const QString &language)
         if (xml.name() == QLatin1String("source")) {
             source = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
-            const bool unfinished = !xml.attributes().value(QLatin1String("type")).isEmpty();
-            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            if (!unfinished && !text.trimmed().isEmpty())
-                out.insert(source);
+            CatalogueEntry e;
+            e.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            e.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            out.insert(source, e);
         }
+    }
+    return out;
+}
+
+QHash<QString, QString> catalogue(const QString &language)
+{
+    QHash<QString, QString> out;
+    const QHash<QString, CatalogueEntry> entries = catalogueEntries(language);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        out.insert(it.key(), it->translation);
+    return out;
+}
+
+// Source texts of a catalogue that carry a finished, non-empty translation
+// (plural forms included).
+QSet<QString> finishedSources(const QString &language)
+{
+    QSet<QString> out;
+    const QHash<QString, CatalogueEntry> entries = catalogueEntries(language);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (it->finished && !it->translation.trimmed().isEmpty())
+            out.insert(it.key());
     }
     return out;
 }
