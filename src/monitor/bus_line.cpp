@@ -556,6 +556,8 @@ void BusLine::endTurn()
     }
     case Turn::Step: {
         d->answered = turnAnswered_;
+        if (core->requestWasResent())
+            strayAfterReply_ = false;
         if (turnAnswered_ && !strayAfterReply_ && quietMs_ > 0) {
             // Shown and recorded once the quiet time has passed in silence.
             held_ = d;
@@ -588,8 +590,9 @@ void BusLine::releaseHeld()
     if (!d)
         return;
     held_ = nullptr;
-    d->core->endPollStep(true, heldDoubtful_);
-    if (!heldDoubtful_)
+    const bool doubtful = heldDoubtful_ && !d->core->requestWasResent();
+    d->core->endPollStep(true, doubtful);
+    if (!doubtful)
         return;
     d->cycleDoubtful = true;
     if (!d->doubtSaid) {

@@ -448,6 +448,7 @@ void MonitorCore::dataSendSlot()
     }
     answeredAt_.invalidate();
     bytesAfterAnswer_ = false;
+    resent_ = engine->retryCount > 0;
     rxBuffer.resize(0);   // keeps its capacity: a poll allocates nothing here
     lastExceptionCode_ = -1;
     const int length = qBound(0, engine->txLength, int(sizeof engine->txFrame));

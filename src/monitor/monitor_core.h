@@ -212,6 +212,9 @@ public:
     // Ends the step sent: its success action when answered, nothing when
     // failed or doubtful (a second answer came behind the first).
     void endPollStep(bool answered, bool doubtful);
+    // The request last sent went out more than once: a frame behind its
+    // answer is the answer to the other send, late, not a second device.
+    bool requestWasResent() const { return resent_; }
     // The carrier probes address with the scan engine; endProbe tells it.
     void sendProbe(int address);
     void endProbe(bool answered);
@@ -309,6 +312,7 @@ private:
     int quietMs_ = QuietAfterAnswerMs;
     QElapsedTimer answeredAt_;   // mainEngine's last answer, until the next send
     bool bytesAfterAnswer_ = false;
+    bool resent_ = false;
     bool cycleDoubtful_ = false;
     bool doubtSaid_ = false;
 };

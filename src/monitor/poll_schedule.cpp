@@ -315,7 +315,7 @@ bool MonitorCore::answerStaysAlone()
             bytesAfterAnswer_ = true;
         }
     }
-    if (!bytesAfterAnswer_ || !linkIsUp())
+    if (!bytesAfterAnswer_ || resent_ || !linkIsUp())
         return true;
     poll_.factoryFirstHalf = false;
     cycleDoubtful_ = true;

@@ -365,6 +365,11 @@ inline void runRow(SimTransport link)
     device->setReg(SimReg::PvVoltage, 2050);
     device->setReg(SimReg::FloatVoltage, 1410);
     run.inject(c.fault);
+    if (c.fault == Fault::DelayedReply) {
+        // The late half lands within the quiet time after the re-send's
+        // answer: an answer to the other send, not a second device.
+        w.core.setQuietTime(TimeoutMs);
+    }
     if (c.fault == Fault::PeerClose || c.fault == Fault::HangUp) {
         // A parameter action whose link goes away while it waits.
         QTest::mouseClick(read, Qt::LeftButton);
