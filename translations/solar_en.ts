@@ -13,6 +13,25 @@
     </message>
 </context>
 <context>
+    <name>CsvExport</name>
+    <message>
+        <source>No history is open</source>
+        <translation>No history is open</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>Export cancelled</source>
+        <translation>Export cancelled</translation>
+    </message>
+    <message>
+        <source>History file %1 cannot be read</source>
+        <translation>History file %1 cannot be read</translation>
+    </message>
+</context>
+<context>
     <name>HistoryExport</name>
     <message>
         <source>Export CSV</source>
@@ -56,6 +75,37 @@
     <message>
         <source>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</source>
         <translation>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryStore</name>
+    <message>
+        <source>History folder %1 cannot be created</source>
+        <translation>History folder %1 cannot be created</translation>
+    </message>
+    <message>
+        <source>History file %1 cannot be opened: %2</source>
+        <translation>History file %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>History file %1 cannot be written: %2</source>
+        <translation>History file %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>it was written by a newer version (schema %1)</source>
+        <translation>it was written by a newer version (schema %1)</translation>
+    </message>
+    <message>
+        <source>History file %1: pruning failed: %2</source>
+        <translation>History file %1: pruning failed: %2</translation>
+    </message>
+    <message>
+        <source>History file %1: %2 readings wait to be written, as many as are held; the oldest are dropped from now on</source>
+        <translation>History file %1: %2 readings wait to be written, as many as are held; the oldest are dropped from now on</translation>
+    </message>
+    <message>
+        <source>not open</source>
+        <translation>not open</translation>
     </message>
 </context>
 <context>
@@ -838,10 +888,96 @@ Time:%6</translation>
     </message>
 </context>
 <context>
+    <name>MqttConnection</name>
+    <message>
+        <source>MQTT: the CA file %1 cannot be read</source>
+        <translation>MQTT: the CA file %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>MQTT: a client certificate needs cert_file, key_file and ca_file together</source>
+        <translation>MQTT: a client certificate needs cert_file, key_file and ca_file together</translation>
+    </message>
+    <message>
+        <source>MQTT: %1 cannot be read</source>
+        <translation>MQTT: %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>MQTT: the client cannot be created</source>
+        <translation>MQTT: the client cannot be created</translation>
+    </message>
+    <message>
+        <source>MQTT: TLS with CA file %1 cannot be set up: %2</source>
+        <translation>MQTT: TLS with CA file %1 cannot be set up: %2</translation>
+    </message>
+    <message>
+        <source>the client certificate or key is not usable</source>
+        <translation>the client certificate or key is not usable</translation>
+    </message>
+    <message>
+        <source>MQTT: the network thread cannot start: %1</source>
+        <translation>MQTT: the network thread cannot start: %1</translation>
+    </message>
+    <message>
+        <source>bad user name or password</source>
+        <translation>bad user name or password</translation>
+    </message>
+    <message>
+        <source>not authorised</source>
+        <translation>not authorised</translation>
+    </message>
+    <message>
+        <source>the TLS handshake failed</source>
+        <translation>the TLS handshake failed</translation>
+    </message>
+    <message>
+        <source>host name not found</source>
+        <translation>host name not found</translation>
+    </message>
+    <message>
+        <source>no answer in time</source>
+        <translation>no answer in time</translation>
+    </message>
+    <message>
+        <source>closed by the broker</source>
+        <translation>closed by the broker</translation>
+    </message>
+    <message numerus="yes">
+        <source>retrying in %n s</source>
+        <translation>
+            <numerusform>retrying in %n s</numerusform>
+            <numerusform>retrying in %n s</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>MQTT: connection to %1 lost (%2); %3</source>
+        <translation>MQTT: connection to %1 lost (%2); %3</translation>
+    </message>
+    <message>
+        <source>MQTT: broker %1 refused the connection: %2; %3</source>
+        <translation>MQTT: broker %1 refused the connection: %2; %3</translation>
+    </message>
+    <message>
+        <source>MQTT: TLS with %1 failed (CA file %2): %3; %4</source>
+        <translation>MQTT: TLS with %1 failed (CA file %2): %3; %4</translation>
+    </message>
+    <message>
+        <source>MQTT: cannot connect to %1: %2; %3</source>
+        <translation>MQTT: cannot connect to %1: %2; %3</translation>
+    </message>
+</context>
+<context>
     <name>MqttPublisher</name>
     <message>
         <source>MQTT: %1 holds the broker password and other users can read it (chmod 600 %1)</source>
         <translation>MQTT: %1 holds the broker password and other users can read it (chmod 600 %1)</translation>
+    </message>
+    <message>
+        <source>MQTT: connecting to %1</source>
+        <translation>MQTT: connecting to %1</translation>
+    </message>
+    <message>
+        <source>MQTT: connected to %1, publishing under %2/%3</source>
+        <translation>MQTT: connected to %1, publishing under %2/%3</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,25 @@
     </message>
 </context>
 <context>
+    <name>CsvExport</name>
+    <message>
+        <source>No history is open</source>
+        <translation>没有打开的历史记录</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 无法写入：%2</translation>
+    </message>
+    <message>
+        <source>Export cancelled</source>
+        <translation>导出已取消</translation>
+    </message>
+    <message>
+        <source>History file %1 cannot be read</source>
+        <translation>历史文件 %1 无法读取</translation>
+    </message>
+</context>
+<context>
     <name>HistoryExport</name>
     <message>
         <source>Export CSV</source>
@@ -56,6 +75,37 @@
     <message>
         <source>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</source>
         <translation>历史文件 %1 已恢复写入；超过内存中最多保留的 %3 条后，最早的 %2 条读数已被丢弃</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryStore</name>
+    <message>
+        <source>History folder %1 cannot be created</source>
+        <translation>历史文件夹 %1 无法创建</translation>
+    </message>
+    <message>
+        <source>History file %1 cannot be opened: %2</source>
+        <translation>历史文件 %1 无法打开：%2</translation>
+    </message>
+    <message>
+        <source>History file %1 cannot be written: %2</source>
+        <translation>历史文件 %1 无法写入：%2</translation>
+    </message>
+    <message>
+        <source>it was written by a newer version (schema %1)</source>
+        <translation>该文件由更新的版本写入（结构版本 %1）</translation>
+    </message>
+    <message>
+        <source>History file %1: pruning failed: %2</source>
+        <translation>历史文件 %1：清理旧记录失败：%2</translation>
+    </message>
+    <message>
+        <source>History file %1: %2 readings wait to be written, as many as are held; the oldest are dropped from now on</source>
+        <translation>历史文件 %1：%2 条读数等待写入，已达保留上限；从现在起丢弃最旧的读数</translation>
+    </message>
+    <message>
+        <source>not open</source>
+        <translation>未打开</translation>
     </message>
 </context>
 <context>
@@ -838,10 +888,95 @@ Time:%6</source>
     </message>
 </context>
 <context>
+    <name>MqttConnection</name>
+    <message>
+        <source>MQTT: the CA file %1 cannot be read</source>
+        <translation>MQTT：CA 文件 %1 无法读取</translation>
+    </message>
+    <message>
+        <source>MQTT: a client certificate needs cert_file, key_file and ca_file together</source>
+        <translation>MQTT：客户端证书需要同时设置 cert_file、key_file 和 ca_file</translation>
+    </message>
+    <message>
+        <source>MQTT: %1 cannot be read</source>
+        <translation>MQTT：%1 无法读取</translation>
+    </message>
+    <message>
+        <source>MQTT: the client cannot be created</source>
+        <translation>MQTT：无法创建客户端</translation>
+    </message>
+    <message>
+        <source>MQTT: TLS with CA file %1 cannot be set up: %2</source>
+        <translation>MQTT：无法使用 CA 文件 %1 设置 TLS：%2</translation>
+    </message>
+    <message>
+        <source>the client certificate or key is not usable</source>
+        <translation>客户端证书或密钥不可用</translation>
+    </message>
+    <message>
+        <source>MQTT: the network thread cannot start: %1</source>
+        <translation>MQTT：网络线程无法启动：%1</translation>
+    </message>
+    <message>
+        <source>bad user name or password</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>not authorised</source>
+        <translation>未授权</translation>
+    </message>
+    <message>
+        <source>the TLS handshake failed</source>
+        <translation>TLS 握手失败</translation>
+    </message>
+    <message>
+        <source>host name not found</source>
+        <translation>找不到主机名</translation>
+    </message>
+    <message>
+        <source>no answer in time</source>
+        <translation>未及时应答</translation>
+    </message>
+    <message>
+        <source>closed by the broker</source>
+        <translation>被服务器关闭</translation>
+    </message>
+    <message numerus="yes">
+        <source>retrying in %n s</source>
+        <translation>
+            <numerusform>%n 秒后重试</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>MQTT: connection to %1 lost (%2); %3</source>
+        <translation>MQTT：与 %1 的连接已断开（%2）；%3</translation>
+    </message>
+    <message>
+        <source>MQTT: broker %1 refused the connection: %2; %3</source>
+        <translation>MQTT：服务器 %1 拒绝连接：%2；%3</translation>
+    </message>
+    <message>
+        <source>MQTT: TLS with %1 failed (CA file %2): %3; %4</source>
+        <translation>MQTT：与 %1 的 TLS 连接失败（CA 文件 %2）：%3；%4</translation>
+    </message>
+    <message>
+        <source>MQTT: cannot connect to %1: %2; %3</source>
+        <translation>MQTT：无法连接到 %1：%2；%3</translation>
+    </message>
+</context>
+<context>
     <name>MqttPublisher</name>
     <message>
         <source>MQTT: %1 holds the broker password and other users can read it (chmod 600 %1)</source>
         <translation>MQTT：%1 保存着代理服务器密码，且其他用户可以读取（请执行 chmod 600 %1）</translation>
+    </message>
+    <message>
+        <source>MQTT: connecting to %1</source>
+        <translation>MQTT：正在连接 %1</translation>
+    </message>
+    <message>
+        <source>MQTT: connected to %1, publishing under %2/%3</source>
+        <translation>MQTT：已连接到 %1，发布于 %2/%3</translation>
     </message>
 </context>
 <context>

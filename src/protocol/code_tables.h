@@ -30,13 +30,16 @@ struct CodeTable
 int recode(const CodeTable &from, int code, const CodeTable &to);
 
 // The bits of the status word (register 54) in the order the window's lamps
-// show them. Bit 3 is the load switch, set while the load is off; every other
-// bit is a fault, lit while set. Bits 11 and up mean nothing.
+// show them, for the window, MQTT and the metrics alike. Bit 3 is the load
+// switch, set while the load is off; every other bit is a fault, lit while
+// set. Bits 11 and up mean nothing.
 struct StatusBit
 {
     quint32 mask;
     const char *key;       // for machines: "lowVoltage", ..., "loadOff"
     const char *caption;   // the lamp's caption on the form, context "MainWindow"
+    const char *name;      // in English, typos mended: Home Assistant's entity, the metric's help
+    const char *metric;    // the Prometheus gauge, 1 while lit; nullptr for the load
 };
 
 namespace StatusBits {

@@ -1,90 +1,17 @@
 #include "mqtt_publisher.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
-#include <QRandomGenerator>
-#include <QTranslator>
-#include <QDeadlineTimer>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mosquitto.h>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "code_tables.h"
-
-// Q_INIT_RESOURCE may not stand in a namespace.
-static bool loadEnglish(QTranslator &translator)
-{
-    Q_INIT_RESOURCE(translations);
-    return translator.load(QStringLiteral(":/translations/solar_en.qm"));
-}
+#include "mqtt_topics.h"
 
 namespace {
 
-constexpr int KeepAliveSeconds = 30;
 // A device polled faster than this still gets some slack before it expires.
 constexpr int MinExpireAfterSeconds = 10;
-
-// Home Assistant shows the lamps' captions as the English catalogue has
-// them (typos mended), whatever language the window speaks.
-QString lampName(const char *caption)
-{
-    static QTranslator *english = [] {
-        auto *t = new QTranslator;
-        if (!loadEnglish(*t)) {
-            delete t;
-            return static_cast<QTranslator *>(nullptr);
-        }
-        return t;
-    }();
-    const QString text = english ? english->translate("MainWindow", caption) : QString();
-    QString name = text.isEmpty() ? QString::fromUtf8(caption) : text;
-    name[0] = name.at(0).toUpper();
-    return name;
-}
-
-// "pvVoltage" -> "PV voltage", "batteryCapacity" -> "Battery capacity".
-QString entityName(const char *key)
-{
-    QString name;
-    for (const char *c = key; *c; ++c) {
-        if (*c >= 'A' && *c <= 'Z') {
-            name += QLatin1Char(' ');
-            name += QLatin1Char(char(*c - 'A' + 'a'));
-        } else {
-            name += QLatin1Char(*c);
-        }
-    }
-    if (name.startsWith(QLatin1String("pv ")))
-        name.replace(0, 2, QStringLiteral("PV"));
-    if (name.endsWith(QLatin1String(" text")))
-        name.chop(5);
-    name[0] = name.at(0).toUpper();
-    return name;
-}
-
-// Topic levels may not hold wildcards or separators.
-QString topicSafe(const QString &text)
-{
-    QString out;
-    for (const QChar c : text.trimmed()) {
-        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')
-                           || c == QLatin1Char('_');
-        out += plain ? c : QLatin1Char('_');
-    }
-    return out;
-}
 
 QString tr(const char *text, const char *disambiguation = nullptr, int n = -1)
 {
@@ -93,160 +20,18 @@ QString tr(const char *text, const char *disambiguation = nullptr, int n = -1)
 
 } // namespace
 
-struct MqttPublisher::Attempt
+MqttPublisher::MqttPublisher(QObject *parent) : QObject(parent), m_conn(new MqttConnection(this))
 {
-    bool wasConnected = false;   // the broker had taken us on this attempt
-    int connack = -1;            // the broker's answer to CONNECT; -1: none came
-    int rc = MOSQ_ERR_SUCCESS;
-    int err = 0;                 // errno for MOSQ_ERR_ERRNO
-    QString tlsError;
-    int retrySeconds = 0;
-};
-
-// The network thread and what it shares with the publisher. Only the quit
-// flag and the delays are written from the publisher's side while it runs.
-struct MqttPublisher::Network
-{
-    MqttPublisher *owner = nullptr;
-    quint64 id = 0;
-    mosquitto *mosq = nullptr;
-    QByteArray host;
-    int port = 0;
-    QByteArray birthTopic;
-    std::atomic<bool> commands{false};
-    QByteArray commandPrefix;   // "<topic_prefix>/", before "<device>/load/set"
-    std::atomic<int> minDelay{1};
-    std::atomic<int> maxDelay{60};
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::atomic<bool> quit{false};
-    std::thread thread;
-    // Network thread only.
-    int connack = -1;
-    QString tlsError;
-
-    void run();
-    void requestQuit()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            quit = true;
-        }
-        wake.notify_all();
-    }
-    template <typename F> void post(F f)
-    {
-        MqttPublisher *p = owner;
-        const quint64 mine = id;
-        QMetaObject::invokeMethod(p, [p, mine, f] {
-            if (p->m_net && p->m_net->id == mine)   // events of a stopped thread are stale
-                f(p);
-        }, Qt::QueuedConnection);
-    }
-
-    static void onConnect(mosquitto *, void *self, int rc)
-    {
-        auto *net = static_cast<Network *>(self);
-        net->connack = rc;
-        if (rc == 0)
-            net->post([](MqttPublisher *p) { p->handleConnected(); });
-    }
-    static void onPublish(mosquitto *, void *self, int mid)
-    {
-        static_cast<Network *>(self)->post([mid](MqttPublisher *p) { emit p->messageDelivered(mid); });
-    }
-    static void onMessage(mosquitto *, void *self, const mosquitto_message *m)
-    {
-        auto *net = static_cast<Network *>(self);
-        // A retained "online" is an old one, not a restart of Home Assistant;
-        // a retained command is a stale one, never to be carried out again.
-        if (m->retain || !m->topic)
-            return;
-        const QByteArray payload(static_cast<const char *>(m->payload), m->payloadlen);
-        if (net->birthTopic == m->topic) {
-            net->post([payload](MqttPublisher *p) { p->handleBirth(payload); });
-        } else if (net->commands) {
-            const QByteArray topic(m->topic);
-            if (topic.startsWith(net->commandPrefix) && topic.endsWith("/load/set"))
-                net->post([topic, payload](MqttPublisher *p) { p->handleCommand(topic, payload); });
-        }
-    }
-    static void onLog(mosquitto *, void *self, int level, const char *text)
-    {
-        // libmosquitto says why a TLS handshake failed only in its log.
-        if (level != MOSQ_LOG_ERR || !text || qstrncmp(text, "OpenSSL Error", 13) != 0)
-            return;
-        auto *net = static_cast<Network *>(self);
-        const QString line = QString::fromUtf8(text);
-        const int colon = line.indexOf(QLatin1String(": "));
-        net->tlsError = colon > 0 ? line.mid(colon + 2) : line;
-    }
-};
-
-void MqttPublisher::Network::run()
-{
-    int delay = minDelay;
-    while (!quit) {
-        connack = -1;
-        tlsError.clear();
-        errno = 0;
-        // Resolving the name blocks here; the TCP connect and TLS go on in the loop.
-        int rc = mosquitto_connect_async(mosq, host.constData(), port, KeepAliveSeconds);
-        int err = errno;
-        if (rc == MOSQ_ERR_SUCCESS) {
-            QDeadlineTimer closing(QDeadlineTimer::Forever);
-            for (;;) {
-                rc = mosquitto_loop(mosq, 100, 1);
-                err = errno;
-                if (rc != MOSQ_ERR_SUCCESS)
-                    break;
-                if (quit) {
-                    // Up: let the "offline" and DISCONNECT out, briefly.
-                    if (connack != 0)
-                        break;
-                    if (closing.isForever())
-                        closing.setRemainingTime(2000);
-                    else if (closing.hasExpired())
-                        break;
-                }
-            }
-        }
-        if (quit)
-            break;
-        if (connack == 0)
-            delay = minDelay;   // a lost connection starts the backoff afresh
-        Attempt a;
-        a.wasConnected = connack == 0;
-        a.connack = connack;
-        a.rc = rc;
-        a.err = err;
-        a.tlsError = tlsError;
-        a.retrySeconds = delay;
-        post([a](MqttPublisher *p) { p->handleAttemptEnded(a); });
-        std::unique_lock<std::mutex> lock(mutex);
-        if (wake.wait_for(lock, std::chrono::seconds(delay), [this] { return bool(quit); }))
-            break;
-        delay = qMin(delay * 2, int(maxDelay));
-    }
-}
-
-MqttPublisher::MqttPublisher(QObject *parent) : QObject(parent), m_birthTimer(new QTimer(this))
-{
-    static const int initialised = mosquitto_lib_init();
-    Q_UNUSED(initialised)
-    qRegisterMetaType<MqttLinkStatus>();
-    m_birthTimer->setSingleShot(true);
-    connect(m_birthTimer, &QTimer::timeout, this, &MqttPublisher::answerBirth);
+    connect(m_conn, &MqttConnection::connected, this, &MqttPublisher::handleConnected);
+    connect(m_conn, &MqttConnection::attemptEnded, this, &MqttPublisher::handleAttemptEnded);
+    connect(m_conn, &MqttConnection::birth, this, &MqttPublisher::answerBirth);
+    connect(m_conn, &MqttConnection::messageArrived, this, &MqttPublisher::handleMessage);
+    connect(m_conn, &MqttConnection::messageDelivered, this, &MqttPublisher::messageDelivered);
 }
 
 MqttPublisher::~MqttPublisher()
 {
     stop();
-}
-
-QString MqttPublisher::endpoint() const
-{
-    return QStringLiteral("%1:%2").arg(m_config.host).arg(m_config.port);
 }
 
 void MqttPublisher::reportError(const QString &text)
@@ -280,20 +65,12 @@ void MqttPublisher::setQueueLimit(int messages)
 void MqttPublisher::setExtras(int extras)
 {
     m_extras = extras;
-    if (m_net)
-        m_net->commands = commandsEnabled();
-    if (m_connected)
-        subscribeCommands();
+    subscribeCommands();
 }
 
 void MqttPublisher::setReconnectDelays(int minSeconds, int maxSeconds)
 {
-    m_reconnectMin = qMax(1, minSeconds);
-    m_reconnectMax = qMax(m_reconnectMin, maxSeconds);
-    if (m_net) {
-        m_net->minDelay = m_reconnectMin;
-        m_net->maxDelay = m_reconnectMax;
-    }
+    m_conn->setReconnectDelays(minSeconds, maxSeconds);
 }
 
 bool MqttPublisher::start(const MqttConfig &config, int address)
@@ -302,105 +79,34 @@ bool MqttPublisher::start(const MqttConfig &config, int address)
     m_config = config;
     m_willAddress = address;
     m_error.clear();
-    if (!config.caFile.isEmpty() && !QFileInfo(config.caFile).isReadable()) {
-        reportError(tr("MQTT: the CA file %1 cannot be read").arg(config.caFile));
-        return false;
-    }
-    if (config.certFile.isEmpty() != config.keyFile.isEmpty()
-        || (!config.certFile.isEmpty() && config.caFile.isEmpty())) {
-        reportError(tr("MQTT: a client certificate needs cert_file, key_file and ca_file together"));
-        return false;
-    }
-    for (const QString &file : {config.certFile, config.keyFile}) {
-        if (!file.isEmpty() && !QFileInfo(file).isReadable()) {
-            reportError(tr("MQTT: %1 cannot be read").arg(file));
-            return false;
-        }
-    }
     const QByteArray clientId = config.clientId.isEmpty()
                                     ? QByteArray("solar-monitor-") + QByteArray::number(QCoreApplication::applicationPid())
                                     : config.clientId.toUtf8();
-    m_mosq = mosquitto_new(clientId.constData(), true, nullptr);
-    if (!m_mosq) {
-        reportError(tr("MQTT: the client cannot be created"));
+    if (!m_conn->open(config, clientId)) {
+        reportError(m_conn->errorString());
         return false;
     }
-    mosquitto_threaded_set(m_mosq, true);
-    mosquitto_connect_callback_set(m_mosq, &Network::onConnect);
-    mosquitto_log_callback_set(m_mosq, &Network::onLog);
-    mosquitto_message_callback_set(m_mosq, &Network::onMessage);
-    mosquitto_publish_callback_set(m_mosq, &Network::onPublish);
-    if (!config.username.isEmpty())
-        mosquitto_username_pw_set(m_mosq, config.username.toUtf8().constData(),
-                                  config.password.isEmpty() ? nullptr : config.password.toUtf8().constData());
-    if (!config.caFile.isEmpty()) {
-        const QByteArray cert = QFile::encodeName(config.certFile);
-        const QByteArray key = QFile::encodeName(config.keyFile);
-        const int rc = mosquitto_tls_set(m_mosq, QFile::encodeName(config.caFile).constData(), nullptr,
-                                         cert.isEmpty() ? nullptr : cert.constData(),
-                                         key.isEmpty() ? nullptr : key.constData(), nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            reportError(tr("MQTT: TLS with CA file %1 cannot be set up: %2")
-                            .arg(config.caFile,
-                                 !cert.isEmpty() && rc == MOSQ_ERR_INVAL
-                                     ? tr("the client certificate or key is not usable")
-                                     : QString::fromUtf8(mosquitto_strerror(rc))));
-            stop();
-            return false;
-        }
-    }
+    subscribeCommands();
     device(address);
     MqttLinkStatus connecting;
     connecting.state = MqttLinkStatus::Connecting;
-    connecting.text = tr("MQTT: connecting to %1").arg(endpoint());
+    connecting.text = tr("MQTT: connecting to %1").arg(m_conn->endpoint());
     setLink(connecting);
     return connectClient();
 }
 
 bool MqttPublisher::connectClient()
 {
-    const Device &willDevice = device(m_willAddress);
-    const QByteArray willTopic = topic(willDevice.name, "availability");
-    mosquitto_will_set(m_mosq, willTopic.constData(), 7, "offline", qMax(1, m_config.qos), true);
-    m_net.reset(new Network);
-    m_net->owner = this;
-    m_net->id = ++m_netGeneration;
-    m_net->mosq = m_mosq;
-    m_net->host = m_config.host.toUtf8();
-    m_net->port = m_config.port;
-    m_net->birthTopic = (m_config.discoveryPrefix + QStringLiteral("/status")).toUtf8();
-    m_net->commands = commandsEnabled();
-    m_net->commandPrefix = (m_config.topicPrefix + QLatin1Char('/')).toUtf8();
-    m_net->minDelay = m_reconnectMin;
-    m_net->maxDelay = m_reconnectMax;
-    mosquitto_user_data_set(m_mosq, m_net.get());
-    try {
-        m_net->thread = std::thread([net = m_net.get()] { net->run(); });
-    } catch (const std::system_error &e) {
-        m_net.reset();
-        reportError(tr("MQTT: the network thread cannot start: %1").arg(QString::fromLocal8Bit(e.what())));
-        return false;
-    }
-    return true;
+    m_conn->setWill(topic(device(m_willAddress).name, "availability"), "offline");
+    if (m_conn->start())
+        return true;
+    reportError(m_conn->errorString());
+    return false;
 }
 
-// Ends the network thread; with sayOffline, a connected client first says
-// "offline" for every device.
-void MqttPublisher::stopNetwork(bool sayOffline)
+// The connection is going: nothing is announced on it any more.
+void MqttPublisher::dropConnection()
 {
-    if (!m_net)
-        return;
-    if (m_connected && sayOffline) {
-        for (Device &d : m_devices)
-            publish(topic(d.name, "availability"), "offline", qMax(1, m_config.qos), true);
-    }
-    // Always a clean goodbye: the broker may have taken us before our thread said so,
-    // and a dropped socket would fire the last will under a name we are leaving.
-    mosquitto_disconnect(m_mosq);
-    m_net->requestQuit();
-    if (m_net->thread.joinable())
-        m_net->thread.join();
-    m_net.reset();   // what it still posted is stale now
     m_connected = false;
     for (Device &d : m_devices)
         d.announced = false;
@@ -408,13 +114,15 @@ void MqttPublisher::stopNetwork(bool sayOffline)
 
 void MqttPublisher::stop()
 {
-    if (!m_mosq)
+    if (!m_conn->isOpen())
         return;
     const bool was = m_connected;
-    stopNetwork(true);
-    mosquitto_destroy(m_mosq);
-    m_mosq = nullptr;
-    m_birthTimer->stop();
+    if (m_connected) {
+        for (Device &d : m_devices)
+            publish(topic(d.name, "availability"), "offline", m_conn->reliableQos(), true);
+    }
+    m_conn->close();
+    dropConnection();
     m_link = MqttLinkStatus();
     if (was)
         emit connectedChanged(false);
@@ -422,12 +130,8 @@ void MqttPublisher::stop()
 
 void MqttPublisher::handleConnected()
 {
-    if (!m_mosq)
-        return;
     m_connected = true;
     m_error.clear();
-    mosquitto_subscribe(m_mosq, nullptr, m_net->birthTopic.constData(), 1);
-    subscribeCommands();
     for (const QString &name : qAsConst(m_staleNames))
         withdraw(name);
     m_staleNames.clear();
@@ -451,71 +155,23 @@ void MqttPublisher::handleConnected()
     MqttLinkStatus up;
     up.state = MqttLinkStatus::Connected;
     up.text = tr("MQTT: connected to %1, publishing under %2/%3")
-                  .arg(endpoint(), m_config.topicPrefix, deviceName(m_willAddress));
+                  .arg(m_conn->endpoint(), m_config.topicPrefix, deviceName(m_willAddress));
     setLink(up);
     emit connectedChanged(true);
 }
 
-void MqttPublisher::handleAttemptEnded(const Attempt &a)
+void MqttPublisher::handleAttemptEnded(const MqttLinkStatus &status)
 {
     const bool was = m_connected;
-    m_connected = false;
-    for (Device &d : m_devices)
-        d.announced = false;
-
-    MqttLinkStatus s;
-    s.retrySeconds = a.retrySeconds;
-    const bool tls = a.rc == MOSQ_ERR_TLS || !a.tlsError.isEmpty();
-    if (a.connack > 0) {
-        s.refused = true;
-        switch (a.connack) {
-        case 4:
-            s.reason = tr("bad user name or password");
-            break;
-        case 5:
-            s.reason = tr("not authorised");
-            break;
-        default:
-            s.reason = QString::fromUtf8(mosquitto_connack_string(a.connack));
-        }
-    } else if (tls) {
-        s.reason = a.tlsError.isEmpty() ? tr("the TLS handshake failed") : a.tlsError;
-    } else if (a.rc == MOSQ_ERR_EAI) {
-        s.reason = tr("host name not found");
-    } else if (a.rc == MOSQ_ERR_ERRNO && a.err != 0) {
-        s.reason = QString::fromLocal8Bit(std::strerror(a.err));
-    } else if (a.rc == MOSQ_ERR_KEEPALIVE) {
-        s.reason = tr("no answer in time");
-    } else if (a.rc == MOSQ_ERR_CONN_LOST) {
-        s.reason = tr("closed by the broker");
-    } else {
-        s.reason = QString::fromUtf8(mosquitto_strerror(a.rc));
-        if (s.reason.endsWith(QLatin1Char('.')))
-            s.reason.chop(1);
-    }
-    const QString retry = tr("retrying in %n s", nullptr, a.retrySeconds);
-    if (a.wasConnected) {
-        s.state = MqttLinkStatus::Lost;
-        s.text = tr("MQTT: connection to %1 lost (%2); %3").arg(endpoint(), s.reason, retry);
-    } else {
-        s.state = MqttLinkStatus::Failed;
-        if (s.refused)
-            s.text = tr("MQTT: broker %1 refused the connection: %2; %3").arg(endpoint(), s.reason, retry);
-        else if (tls)
-            s.text = tr("MQTT: TLS with %1 failed (CA file %2): %3; %4")
-                         .arg(endpoint(), m_config.caFile, s.reason, retry);
-        else
-            s.text = tr("MQTT: cannot connect to %1: %2; %3").arg(endpoint(), s.reason, retry);
-    }
-    setLink(s);
+    dropConnection();
+    setLink(status);
     if (was)
         emit connectedChanged(false);
 }
 
 QByteArray MqttPublisher::topic(const QString &name, const char *leaf) const
 {
-    return (m_config.topicPrefix + QLatin1Char('/') + name + QLatin1Char('/') + QLatin1String(leaf))
-        .toUtf8();
+    return MqttTopics::of(m_config.topicPrefix, name, leaf);
 }
 
 MqttPublisher::Device &MqttPublisher::device(int address)
@@ -540,7 +196,7 @@ QString MqttPublisher::deviceName(int address) const
 void MqttPublisher::setIdentity(const DeviceIdentity &identity)
 {
     Device &d = device(identity.address);
-    const QString serial = topicSafe(identity.serialNumber);
+    const QString serial = MqttTopics::level(identity.serialNumber);
     const QString name = serial.isEmpty() ? QStringLiteral("addr%1").arg(identity.address) : serial;
     const QString old = d.name;
     const bool renamed = name != old;
@@ -552,19 +208,20 @@ void MqttPublisher::setIdentity(const DeviceIdentity &identity)
         // Only a device announced before its identity came leaves entities behind.
         if (m_connected)
             withdraw(old);
-        else if (m_mosq)
+        else if (m_conn->isOpen())
             m_staleNames.append(old);   // removed once connected
         d.retainedUnderName = false;
     }
-    if (!m_mosq)
+    if (!m_conn->isOpen())
         return;
     if (renamed && identity.address == m_willAddress) {
         // The last will is fixed at connect time: reconnect so it names the new topic.
         const bool wasConnected = m_connected;
-        stopNetwork(false);
+        dropConnection();
+        m_conn->setWill(topic(name, "availability"), "offline");
+        m_conn->restart();
         if (wasConnected)
             emit connectedChanged(false);
-        connectClient();
         return;
     }
     announce(d);   // the device block carries the identity
@@ -572,30 +229,15 @@ void MqttPublisher::setIdentity(const DeviceIdentity &identity)
 
 QStringList MqttPublisher::statusKeys()
 {
-    QStringList keys;
-    for (const StatusBit &bit : StatusBits::table)
-        keys.append(bit.mask == StatusBits::LoadOff ? QStringLiteral("load") : QLatin1String(bit.key));
-    return keys;
+    return MqttDiscovery::lampKeys();
 }
 
 void MqttPublisher::withdraw(const QString &name)
 {
     // Empty retained payloads remove the old entities and availability.
-    auto remove = [this, &name](const char *component, const char *key) {
-        publish((m_config.discoveryPrefix + QLatin1Char('/') + QLatin1String(component) + QLatin1Char('/') + name
-                 + QLatin1Char('/') + QLatin1String(key) + QStringLiteral("/config"))
-                    .toUtf8(),
-                QByteArray(), qMax(1, m_config.qos), true);
-    };
-    for (const LiveField &field : liveFields)
-        remove("sensor", field.key);
-    for (const char *key : {chargeStageKey, pvStateKey, statusWordKey})
-        remove("sensor", key);
-    for (const QString &key : statusKeys())
-        remove("binary_sensor", key.toLatin1().constData());
-    for (const QByteArray &t : extraConfigTopics(name))
-        publish(t, QByteArray(), qMax(1, m_config.qos), true);
-    publish(topic(name, "availability"), QByteArray(), qMax(1, m_config.qos), true);
+    for (const MqttEntity &e : MqttDiscovery::controllerEntities(entityKinds()))
+        publish(MqttDiscovery::topic(m_config, e.component, name, e.key), QByteArray(), m_conn->reliableQos(), true);
+    publish(topic(name, "availability"), QByteArray(), m_conn->reliableQos(), true);
 }
 
 QJsonObject MqttPublisher::deviceBlock(const Device &d)
@@ -617,102 +259,25 @@ QJsonObject MqttPublisher::deviceBlock(const Device &d)
     return block;
 }
 
-// Behind a bridge, a controller is there only while the bridge is too.
-static void linkToBridge(QJsonObject &entity, const MqttConfig &config)
+int MqttPublisher::entityKinds() const
 {
-    if (config.viaDevice.isEmpty())
-        return;
-    QJsonObject device = entity.value(QStringLiteral("device")).toObject();
-    device.insert(QStringLiteral("via_device"), config.viaDevice);
-    entity.insert(QStringLiteral("device"), device);
-    const QString own = entity.take(QStringLiteral("availability_topic")).toString();
-    entity.insert(QStringLiteral("availability"),
-                  QJsonArray{QJsonObject{{QStringLiteral("topic"), own}},
-                             QJsonObject{{QStringLiteral("topic"), config.bridgeAvailability}}});
-    entity.insert(QStringLiteral("availability_mode"), QStringLiteral("all"));
-}
-
-QJsonObject MqttPublisher::originBlock()
-{
-    const QString app = QCoreApplication::applicationName();
-    QJsonObject origin{{QStringLiteral("name"), app.isEmpty() ? QStringLiteral("solar-monitor") : app}};
-    const QString version = QCoreApplication::applicationVersion();
-    origin.insert(QStringLiteral("sw_version"), version.isEmpty() ? QStringLiteral(SOLAR_VERSION) : version);
-    return origin;
-}
-
-QJsonObject *MqttPublisher::addEntity(QVector<Discovery> &out, const Device &d, const char *component,
-                                      const QString &key, const QString &name, const QByteArray &stateTopic,
-                                      const QString &valueTemplate) const
-{
-    // Entity ids are lower case; the unique id keeps the device's own spelling.
-    const QString slug = QStringLiteral("solar_%1").arg(d.name).toLower().replace(QLatin1Char('-'), QLatin1Char('_'));
-    QJsonObject o{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("unique_id"), QStringLiteral("solar_%1_%2").arg(d.name, key)},
-        {QStringLiteral("default_entity_id"),
-         QStringLiteral("%1.%2_%3").arg(QLatin1String(component), slug, key.toLower())},
-        {QStringLiteral("state_topic"), QString::fromUtf8(stateTopic)},
-        {QStringLiteral("availability_topic"), QString::fromUtf8(topic(d.name, "availability"))},
-        {QStringLiteral("value_template"), valueTemplate},
-        {QStringLiteral("device"), deviceBlock(d)},
-        {QStringLiteral("origin"), originBlock()},
-    };
-    if (d.expireAfterSeconds > 0)
-        o.insert(QStringLiteral("expire_after"), d.expireAfterSeconds);
-    Discovery c;
-    c.topic = (m_config.discoveryPrefix + QLatin1Char('/') + QLatin1String(component) + QLatin1Char('/') + d.name
-               + QLatin1Char('/') + key + QStringLiteral("/config"))
-                  .toUtf8();
-    c.config = o;
-    out.append(c);
-    return &out.last().config;
+    int kinds = m_extras & (EnergyTodayEntities | LinkEntities);
+    if (commandsEnabled())
+        kinds |= LoadSwitchEntity;
+    return kinds;
 }
 
 QVector<MqttPublisher::Discovery> MqttPublisher::discoveryConfigs(const Device &d) const
 {
+    MqttSubject subject;
+    subject.name = d.name;
+    subject.device = deviceBlock(d);
+    subject.availability = topic(d.name, "availability");
+    subject.expireAfterSeconds = d.expireAfterSeconds;
     QVector<Discovery> out;
-    auto entity = [&](const char *component, const QString &key, const QString &name, const QByteArray &stateTopic,
-                      const QString &valueTemplate) {
-        return addEntity(out, d, component, key, name, stateTopic, valueTemplate);
-    };
-    auto sensor = [&](const char *key, const char *unit, const char *deviceClass, const char *stateClass,
-                      bool diagnostic) {
-        QJsonObject *o = entity("sensor", QLatin1String(key), entityName(key), d.stateTopic,
-                                QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(key)));
-        if (unit)
-            o->insert(QStringLiteral("unit_of_measurement"), QString::fromUtf8(unit));
-        if (deviceClass)
-            o->insert(QStringLiteral("device_class"), QLatin1String(deviceClass));
-        if (stateClass)
-            o->insert(QStringLiteral("state_class"), QLatin1String(stateClass));
-        if (diagnostic)
-            o->insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
-    };
-    for (int i = 0; i < LiveValueCount; ++i) {
-        const LiveField &f = liveFields[i];
-        sensor(f.key, f.unit, f.deviceClass, f.stateClass, i == InternalTemperature);
-    }
-    sensor(chargeStageKey, nullptr, nullptr, nullptr, false);
-    sensor(pvStateKey, nullptr, nullptr, nullptr, false);
-    sensor(statusWordKey, nullptr, nullptr, nullptr, true);
-
-    // The lamps and the load, decoded here from the status word as the window does.
-    const QByteArray lamps = topic(d.name, "lamps");
-    const QStringList keys = statusKeys();
-    for (int i = 0; i < StatusBits::Count; ++i) {
-        const StatusBit &bit = StatusBits::table[i];
-        const bool load = bit.mask == StatusBits::LoadOff;
-        QJsonObject *o = entity("binary_sensor", keys.at(i),
-                                load ? QStringLiteral("Load") : lampName(bit.caption), lamps,
-                                QStringLiteral("{{ value_json.%1 }}").arg(keys.at(i)));
-        o->insert(QStringLiteral("device_class"), load ? QStringLiteral("power") : QStringLiteral("problem"));
-        o->insert(QStringLiteral("payload_on"), QStringLiteral("ON"));
-        o->insert(QStringLiteral("payload_off"), QStringLiteral("OFF"));
-    }
-    addExtraConfigs(out, d);
-    for (Discovery &c : out)
-        linkToBridge(c.config, m_config);
+    for (const MqttEntity &e : MqttDiscovery::controllerEntities(entityKinds()))
+        out.append(Discovery{MqttDiscovery::topic(m_config, e.component, d.name, e.key),
+                             MqttDiscovery::config(m_config, subject, e)});
     return out;
 }
 
@@ -729,7 +294,7 @@ void MqttPublisher::setAvailable(int address, bool available)
         return;
     d.unavailable = !available;
     if (d.announced && m_connected)
-        publish(topic(d.name, "availability"), available ? "online" : "offline", qMax(1, m_config.qos), true);
+        publish(topic(d.name, "availability"), available ? "online" : "offline", m_conn->reliableQos(), true);
 }
 
 void MqttPublisher::announce(Device &d)
@@ -737,19 +302,11 @@ void MqttPublisher::announce(Device &d)
     if (d.announced || !d.released || !m_connected)
         return;
     for (const Discovery &c : discoveryConfigs(d))
-        publish(c.topic, QJsonDocument(c.config).toJson(QJsonDocument::Compact), qMax(1, m_config.qos), true);
-    publish(topic(d.name, "availability"), d.unavailable ? "offline" : "online", qMax(1, m_config.qos), true);
+        publish(c.topic, QJsonDocument(c.config).toJson(QJsonDocument::Compact), m_conn->reliableQos(), true);
+    publish(topic(d.name, "availability"), d.unavailable ? "offline" : "online", m_conn->reliableQos(), true);
     d.announced = true;
     d.retainedUnderName = true;
     sendExtras(d);
-}
-
-void MqttPublisher::handleBirth(const QByteArray &payload)
-{
-    // Home Assistant restarted and may have lost its retained configs; many
-    // publishers answer at once, so each waits a moment of its own.
-    if (payload == "online" && m_connected)
-        m_birthTimer->start(m_birthDelayMaxMs > 0 ? QRandomGenerator::global()->bounded(m_birthDelayMaxMs + 1) : 0);
 }
 
 void MqttPublisher::answerBirth()
@@ -770,11 +327,7 @@ void MqttPublisher::answerBirth()
 
 bool MqttPublisher::publish(const QByteArray &t, const QByteArray &payload, int qos, bool retain, int *mid)
 {
-    if (!m_mosq)
-        return false;
-    const int rc = mosquitto_publish(m_mosq, mid, t.constData(), payload.size(),
-                                     payload.isEmpty() ? nullptr : payload.constData(), qos, retain);
-    return rc == MOSQ_ERR_SUCCESS;
+    return m_conn->publish(t, payload, qos, retain, mid);
 }
 
 void MqttPublisher::enqueue(const QByteArray &t, const QByteArray &payload)
@@ -835,7 +388,7 @@ void MqttPublisher::release(Device &d)
 
 int MqttPublisher::publishSample(const LiveSample &sample)
 {
-    if (!m_mosq)
+    if (!m_conn->isOpen())
         return -1;
     Device &d = device(sample.address);
     m_payload.clear();
@@ -860,7 +413,7 @@ int MqttPublisher::publishSample(const LiveSample &sample)
 
 int MqttPublisher::publishHistory(const LiveSample &sample)
 {
-    if (!m_mosq || !m_connected)
+    if (!m_conn->isOpen() || !m_connected)
         return -1;
     Device &d = device(sample.address);
     if (!d.released)

@@ -8,28 +8,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVector>
 #include <deque>
-#include <memory>
 
 #include "live_sample.h"
+#include "mqtt_connection.h"
+#include "mqtt_discovery.h"
 #include "recording_config.h"
 
-struct mosquitto;
-
-// How the link to the broker stands, with the words for it. A new value is
-// signalled only when the state or its reason changes, not at every attempt.
-struct MqttLinkStatus
-{
-    enum State { Stopped, Connecting, Connected, Failed, Lost };
-    State state = Stopped;
-    QString reason;        // Failed, Lost: why, e.g. "Connection refused"
-    bool refused = false;  // Failed: the broker answered and said no (login, ACL)
-    int retrySeconds = 0;  // Failed, Lost: the next attempt is this far away
-    QString text;          // the whole sentence, "MQTT: ..."
-};
-Q_DECLARE_METATYPE(MqttLinkStatus)
 
 // Publishes live samples to an MQTT broker, for Home Assistant, Node-RED and
 // the like:
@@ -56,18 +42,8 @@ Q_DECLARE_METATYPE(MqttLinkStatus)
 // state messages wait in a bounded queue (oldest dropped first and counted).
 //
 // The broker is reached whenever it becomes reachable, however an attempt
-// failed (refused, host not found, timed out, TLS or login refused): the
-// network thread retries after 1 s, doubling up to a minute, and starts at
-// 1 s again after a connection that was up is lost. linkChanged() says each
-// change of the link once.
-//
-// libmosquitto runs in a network thread of ours: connecting, TLS handshakes
-// and DNS would otherwise block the window's event loop. libmosquitto's own
-// loop thread gives up for good when the very first connect fails at once (a
-// refused port on the same machine) or on a TLS error, so the thread runs the
-// retries itself. Its callbacks only hand events over to this object's thread
-// through queued calls; all state here is touched by that one thread, and
-// mosquitto_publish is thread-safe.
+// failed (MqttConnection retries); linkChanged() says each change of the
+// link once. The entities are MqttDiscovery's list.
 class MqttPublisher : public QObject
 {
     Q_OBJECT
@@ -80,7 +56,7 @@ public:
 
     bool start(const MqttConfig &config, int address);
     void stop();
-    bool isStarted() const { return m_mosq != nullptr; }
+    bool isStarted() const { return m_conn->isOpen(); }
     bool isConnected() const { return m_connected; }
 
     void setIdentity(const DeviceIdentity &identity);
@@ -121,15 +97,15 @@ public:
     // Reconnect delay: starts at minSeconds, doubles up to maxSeconds.
     void setReconnectDelays(int minSeconds, int maxSeconds);
     // The longest random pause before answering Home Assistant's "online".
-    void setBirthDelayMax(int ms) { m_birthDelayMaxMs = qMax(0, ms); }
+    void setBirthDelayMax(int ms) { m_conn->setBirthDelayMax(ms); }
     const MqttLinkStatus &linkStatus() const { return m_link; }
 
     // Entities beyond the live values, each announced only by a program that
     // feeds it (mqtt_extras.cpp); set before the first samples.
     enum Extra {
-        EnergyTodayEntities = 0x1,   // <device>/today: generated and consumed energy today
-        LinkEntities = 0x2,          // <device>/link: answer rate and timeouts per minute
-        LoadSwitchEntity = 0x4,      // a switch on <device>/load/set, only with [mqtt] commands=true
+        EnergyTodayEntities = MqttDiscovery::EnergyToday,
+        LinkEntities = MqttDiscovery::Link,
+        LoadSwitchEntity = MqttDiscovery::LoadSwitch,   // only with [mqtt] commands=true
     };
     void setExtras(int extras);
     bool commandsEnabled() const { return (m_extras & LoadSwitchEntity) && m_config.commands; }
@@ -174,30 +150,23 @@ private:
         QByteArray payload;
     };
 
-    struct Network;
-    struct Attempt;   // how one attempt ended, from the network thread
-
     bool connectClient();
-    void stopNetwork(bool sayOffline);
     void handleConnected();
-    void handleAttemptEnded(const Attempt &attempt);
-    void handleBirth(const QByteArray &payload);
+    void handleAttemptEnded(const MqttLinkStatus &status);
+    void handleMessage(const QByteArray &topic, const QByteArray &payload);
     void answerBirth();
+    void dropConnection();
     void setLink(const MqttLinkStatus &status);
     void release(Device &device);
     int sendState(Device &device, const QByteArray &payload);
     void sendLamps(const Device &device);
     QVector<Discovery> discoveryConfigs(const Device &device) const;
-    QJsonObject *addEntity(QVector<Discovery> &out, const Device &d, const char *component, const QString &key,
-                           const QString &name, const QByteArray &stateTopic, const QString &valueTemplate) const;
+    int entityKinds() const;
     // mqtt_extras.cpp
-    void addExtraConfigs(QVector<Discovery> &out, const Device &d) const;
-    QVector<QByteArray> extraConfigTopics(const QString &name) const;
     void sendExtras(const Device &d);
     void subscribeCommands();
     void handleCommand(const QByteArray &topic, const QByteArray &payload);
     static QJsonObject deviceBlock(const Device &device);
-    static QJsonObject originBlock();
     Device &device(int address);
     void announce(Device &device);
     void withdraw(const QString &name);
@@ -206,12 +175,9 @@ private:
                  int *mid = nullptr);
     void enqueue(const QByteArray &topic, const QByteArray &payload);
     void reportError(const QString &text);
-    QString endpoint() const;
 
     MqttConfig m_config;
-    mosquitto *m_mosq = nullptr;
-    std::unique_ptr<Network> m_net;
-    quint64 m_netGeneration = 0;   // tells a running network thread's events from a stopped one's
+    MqttConnection *m_conn;
     int m_willAddress = 0;
     bool m_connected = false;
     QString m_error;
@@ -221,12 +187,8 @@ private:
     std::deque<Message> m_queue;
     int m_queueLimit = DefaultQueueLimit;
     qint64 m_dropped = 0;
-    int m_reconnectMin = 1;
-    int m_reconnectMax = 60;
     QByteArray m_payload;
     QByteArray m_lamps;
-    QTimer *m_birthTimer = nullptr;
-    int m_birthDelayMaxMs = 5000;
     int m_extras = 0;
     bool m_backlogMode = false;
 };

@@ -41,7 +41,10 @@ public:
 private:
     struct Device
     {
+        qint64 firstSeenMs = 0;  // the first sample of this run
         qint64 mark = -1;        // every sample up to here was delivered
+        bool markKnown = false;  // read from the store; until then nothing moves
+        bool markDirty = false;  // moved here, not yet in the store
         qint64 cursor = -1;      // the history walk of this connection reached here
         std::set<qint64> claimed;     // above mark: sent and awaited, or delivered
         std::set<qint64> delivered;   // above mark: acknowledged
@@ -54,6 +57,7 @@ private:
     };
 
     Device &device(int address, qint64 firstTimeMs);
+    bool readMark(int address, Device &d);
     void onConnected(bool connected);
     void onDelivered(int mid);
     void sendSome();
@@ -66,6 +70,7 @@ private:
     QTimer sendTimer_;
     QTimer markTimer_;
     int rate_ = DefaultRatePerSecond;
+    bool flushWanted_ = true;   // a sample not sent as taken may still wait in the batch
     qint64 historySent_ = 0;
 };
 

@@ -13,10 +13,11 @@ namespace {
 constexpr qint64 ProgressEvery = 4096;
 constexpr int WriteChunk = 1 << 16;
 
-QString tr(const char *text)
+// The export's messages, under a context of their own in the catalogues.
+struct CsvExport
 {
-    return QCoreApplication::translate("CsvExport", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(CsvExport)
+};
 
 } // namespace
 
@@ -25,7 +26,7 @@ CsvExportResult exportCsv(HistoryStore &store, qint64 fromMs, qint64 toMs, const
 {
     CsvExportResult result;
     if (!store.isOpen()) {
-        result.error = tr("No history is open");
+        result.error = CsvExport::tr("No history is open");
         return result;
     }
     store.flush();   // what is gathered belongs to the range too
@@ -33,7 +34,7 @@ CsvExportResult exportCsv(HistoryStore &store, qint64 fromMs, qint64 toMs, const
     // QSaveFile: an interrupted export never leaves a truncated file behind.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = tr("%1 cannot be written: %2").arg(path, file.errorString());
+        result.error = CsvExport::tr("%1 cannot be written: %2").arg(path, file.errorString());
         return result;
     }
     QByteArray buffer;
@@ -63,16 +64,16 @@ CsvExportResult exportCsv(HistoryStore &store, qint64 fromMs, qint64 toMs, const
         writeFailed = true;
     if (cancelled) {
         file.cancelWriting();
-        result.error = tr("Export cancelled");
+        result.error = CsvExport::tr("Export cancelled");
         return result;
     }
     if (!read) {
         file.cancelWriting();
-        result.error = tr("History file %1 cannot be read").arg(store.path());
+        result.error = CsvExport::tr("History file %1 cannot be read").arg(store.path());
         return result;
     }
     if (writeFailed || !file.commit()) {
-        result.error = tr("%1 cannot be written: %2").arg(path, file.errorString());
+        result.error = CsvExport::tr("%1 cannot be written: %2").arg(path, file.errorString());
         return result;
     }
     if (progress)

@@ -29,13 +29,18 @@ constexpr int StatusColumn = FirstValueColumn + LiveValueCount;
 // One statement or several, no rows wanted; the reason in *why on failure.
 bool execSql(sqlite3 *db, const QString &sql, QString *why)
 {
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    if (why)
-        *why = QString::fromUtf8(message ? message : sqlite3_errmsg(db)).trimmed();
-    sqlite3_free(message);
-    return false;
+    const QByteArray utf8 = sql.toUtf8();
+    const char *next = utf8.constData();
+    const char *const end = next + utf8.size();
+    while (next < end) {
+        SqliteStatement q;
+        if (!q.prepareFirst(db, next, int(end - next), &next) || (q.isValid() && !q.runAll())) {
+            if (why)
+                *why = QString::fromUtf8(sqlite3_errmsg(db)).trimmed();
+            return false;
+        }
+    }
+    return true;
 }
 
 QString lastError(sqlite3 *db)
@@ -379,21 +384,20 @@ void HistoryStore::fail(const QString &text)
         emit errorOccurred(text);
 }
 
-sqlite3_stmt *HistoryStore::selectRange(const QString &columns, qint64 fromMs, qint64 toMs, int address)
+bool HistoryStore::selectRange(SqliteStatement &q, const QString &columns, qint64 fromMs, qint64 toMs,
+                               int address)
 {
     QString sql = QStringLiteral("SELECT %1 FROM sample WHERE time BETWEEN ? AND ?").arg(columns);
     if (address >= 0)
         sql += QStringLiteral(" AND device IN (SELECT id FROM device WHERE address=?)");
     sql += QStringLiteral(" ORDER BY time, device");
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), utf8.size(), &stmt, nullptr) != SQLITE_OK)
-        return nullptr;
-    sqlite3_bind_int64(stmt, 1, fromMs);
-    sqlite3_bind_int64(stmt, 2, toMs);
+    if (!q.prepare(m_db, sql))
+        return false;
+    q.bind(1, fromMs);
+    q.bind(2, toMs);
     if (address >= 0)
-        sqlite3_bind_int(stmt, 3, address);
-    return stmt;
+        q.bind(3, address);
+    return true;
 }
 
 bool HistoryStore::forEachInRange(qint64 fromMs, qint64 toMs,
@@ -418,33 +422,30 @@ bool HistoryStore::forEachInRange(qint64 fromMs, qint64 toMs,
         if (rc != SQLITE_DONE)
             return false;
     }
-    sqlite3_stmt *stmt = selectRange(columnList(), fromMs, toMs, address);
-    if (!stmt)
+    SqliteStatement q;
+    if (!selectRange(q, columnList(), fromMs, toMs, address))
         return false;
     LiveSample s;
     int device = -1, stage = -1, pvState = -1;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        s.timeMs = sqlite3_column_int64(stmt, 0);
-        const int d = sqlite3_column_int(stmt, 1);
+    while ((rc = q.step()) == SQLITE_ROW) {
+        s.timeMs = q.int64(0);
+        const int d = q.integer(1);
         if (d != device)
             s.address = addresses.value(device = d);
-        s.utcOffsetSeconds = sqlite3_column_int(stmt, 2);
+        s.utcOffsetSeconds = q.integer(2);
         for (int v = 0; v < LiveValueCount; ++v)
-            s.counts[v] = sqlite3_column_int64(stmt, FirstValueColumn + v);
-        s.statusWord = quint32(sqlite3_column_int64(stmt, StatusColumn));
-        const int st = sqlite3_column_int(stmt, StatusColumn + 1);
+            s.counts[v] = q.int64(FirstValueColumn + v);
+        s.statusWord = quint32(q.int64(StatusColumn));
+        const int st = q.integer(StatusColumn + 1);
         if (st != stage)
             s.chargeStageText = labels.value(stage = st);
-        const int pv = sqlite3_column_int(stmt, StatusColumn + 2);
+        const int pv = q.integer(StatusColumn + 2);
         if (pv != pvState)
             s.pvStateText = labels.value(pvState = pv);
-        if (!visit(s)) {
-            rc = SQLITE_DONE;
-            break;
-        }
+        if (!visit(s))
+            return true;
     }
-    sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
 
@@ -457,22 +458,19 @@ bool HistoryStore::forEachValueInRange(qint64 fromMs, qint64 toMs, int address,
     QString columns = QStringLiteral("time");
     for (LiveValue v : values)
         columns += QStringLiteral(", ") + QLatin1String(liveFields[v].key);
-    sqlite3_stmt *stmt = selectRange(columns, fromMs, toMs, address);
-    if (!stmt)
+    SqliteStatement q;
+    if (!selectRange(q, columns, fromMs, toMs, address))
         return false;
     LiveSample s;
     s.address = address;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        s.timeMs = sqlite3_column_int64(stmt, 0);
+    while ((rc = q.step()) == SQLITE_ROW) {
+        s.timeMs = q.int64(0);
         for (int i = 0; i < values.size(); ++i)
-            s.counts[values[i]] = sqlite3_column_int64(stmt, 1 + i);
-        if (!visit(s)) {
-            rc = SQLITE_DONE;
-            break;
-        }
+            s.counts[values[i]] = q.int64(1 + i);
+        if (!visit(s))
+            return true;
     }
-    sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
 
@@ -531,13 +529,23 @@ DeviceIdentity HistoryStore::identityAt(int address)
     return identity;
 }
 
-qint64 HistoryStore::deliveredUpTo(int address)
+HistoryStore::Read HistoryStore::deliveredUpTo(int address, qint64 *timeMs)
 {
     if (!m_open)
-        return -1;
+        return Read::Failed;
     SqliteStatement q(m_db, QStringLiteral("SELECT time FROM delivery WHERE address=?"));
+    if (!q.isValid())
+        return Read::Failed;
     q.bind(1, address);
-    return q.isValid() && q.step() == SQLITE_ROW ? q.int64(0) : -1;
+    switch (q.step()) {
+    case SQLITE_ROW:
+        *timeMs = q.int64(0);
+        return Read::Found;
+    case SQLITE_DONE:
+        return Read::Absent;
+    default:
+        return Read::Failed;
+    }
 }
 
 bool HistoryStore::setDeliveredUpTo(int address, qint64 timeMs)

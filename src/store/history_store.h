@@ -12,7 +12,7 @@
 #include "recording_config.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
+class SqliteStatement;
 
 // The recorded history of live samples in one SQLite file per user.
 //
@@ -95,10 +95,13 @@ public:
     // The identity recorded with the newest sample of an address.
     DeviceIdentity identityAt(int address);
 
+    // What a read of one stored value found: a busy or broken file is not
+    // the same as a value never written.
+    enum class Read { Found, Absent, Failed };
     // How far the samples of an address reached the broker: every sample up
-    // to this time was delivered. Kept in the file, so a restarted logger
-    // goes on where the last one stopped; -1 when none was ever marked.
-    qint64 deliveredUpTo(int address);
+    // to *timeMs was delivered. Kept in the file, so a restarted logger goes
+    // on where the last one stopped; Absent when none was ever marked.
+    Read deliveredUpTo(int address, qint64 *timeMs);
     bool setDeliveredUpTo(int address, qint64 timeMs);
 
 signals:
@@ -109,7 +112,7 @@ signals:
 
 private:
     bool migrate();
-    sqlite3_stmt *selectRange(const QString &columns, qint64 fromMs, qint64 toMs, int address);
+    bool selectRange(SqliteStatement &q, const QString &columns, qint64 fromMs, qint64 toMs, int address);
     bool prepareStatements();
     int deviceId(int address);
     int labelId(const QString &text);

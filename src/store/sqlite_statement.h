@@ -24,6 +24,15 @@ public:
         const QByteArray utf8 = sql.toUtf8();
         return db && sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &m_stmt, nullptr) == SQLITE_OK;
     }
+    // The first statement of a script; *tail points past it. Valid() stays
+    // false for a stretch of only blanks and comments.
+    bool prepareFirst(sqlite3 *db, const char *sql, int bytes, const char **tail)
+    {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        m_db = db;
+        return db && sqlite3_prepare_v2(db, sql, bytes, &m_stmt, tail) == SQLITE_OK;
+    }
     bool isValid() const { return m_stmt != nullptr; }
     sqlite3_stmt *get() const { return m_stmt; }
 
@@ -42,6 +51,15 @@ public:
         const int rc = sqlite3_step(m_stmt);
         sqlite3_reset(m_stmt);
         return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    // Runs to the end, rows skipped.
+    bool runAll()
+    {
+        int rc;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(m_stmt);
+        return rc == SQLITE_DONE;
     }
     void reset() { sqlite3_reset(m_stmt); }
     qint64 int64(int col) const { return sqlite3_column_int64(m_stmt, col); }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -85,8 +86,80 @@ QHash<QString, QString> catalogue(const QString &language)
             continue;
         if (xml.name() == QLatin1String("source"))
             source = xml.readElementText();
-        else if (xml.name() == QLatin1String("translation"))
-            out.insert(source, xml.readElementText());
+        else if (xml.name() == QLatin1String("translation"))   // plural forms run together
+            out.insert(source, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+    }
+    return out;
+}
+
+// Source texts of a catalogue that carry a finished, non-empty translation
+// (plural forms included).
+QSet<QString> finishedSources(const QString &language)
+{
+    QSet<QString> out;
+    QFile file(QStringLiteral(SOLAR_SOURCE_DIR "/translations/solar_%1.ts").arg(language));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = !xml.attributes().value(QLatin1String("type")).isEmpty();
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (!unfinished && !text.trimmed().isEmpty())
+                out.insert(source);
+        }
+    }
+    return out;
+}
+
+// The source folders the catalogue update scans, as its target lists them.
+QStringList scannedFolders()
+{
+    QFile file(QStringLiteral(SOLAR_SOURCE_DIR "/translations/CMakeLists.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList out;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("\\$\\{PROJECT_SOURCE_DIR\\}/(src/\\w+)")).globalMatch(text);
+    while (it.hasNext())
+        out << it.next().captured(1);
+    return out;
+}
+
+// Every literal a source hands to tr() or marks for translation, with its file.
+QList<Shown> trLiterals(const QString &folder)
+{
+    static const QString literal = QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\"");
+    static const QRegularExpression call(
+        QStringLiteral("(?:\\btr|QT_TR_NOOP|QT_TRANSLATE_NOOP\\s*\\(\\s*\"[^\"]*\"\\s*,"
+                       "|translate\\s*\\(\\s*\"[^\"]*\"\\s*,)\\s*\\(?\\s*((?:%1\\s*)+)").arg(literal));
+    static const QRegularExpression piece(literal);
+    QList<Shown> out;
+    const QDir dir(QStringLiteral(SOLAR_SOURCE_DIR "/") + folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString code = QString::fromUtf8(file.readAll());
+        QRegularExpressionMatchIterator calls = call.globalMatch(code);
+        while (calls.hasNext()) {
+            QString text;
+            QRegularExpressionMatchIterator pieces = piece.globalMatch(calls.next().captured(1));
+            while (pieces.hasNext()) {
+                const QString p = pieces.next().captured(0);
+                text += p.mid(1, p.size() - 2);
+            }
+            text.replace(QLatin1String("\\n"), QLatin1String("\n")).replace(QLatin1String("\\\""), QLatin1String("\""));
+            text.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            out.append({folder + QLatin1Char('/') + name, text});
+        }
     }
     return out;
 }
@@ -202,6 +275,30 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
         QVERIFY(!shown.isEmpty());
+    }
+
+    // What the publisher and the store say reaches the window too: every
+    // literal of every scanned folder is in both catalogues, translated.
+    void everySourceTextIsInBothCatalogues()
+    {
+        const QStringList folders = scannedFolders();
+        QVERIFY(folders.contains(QStringLiteral("src/publish")));
+        QVERIFY(folders.contains(QStringLiteral("src/store")));
+        const QSet<QString> english = finishedSources(QStringLiteral("en"));
+        const QSet<QString> chinese = finishedSources(QStringLiteral("zh_CN"));
+        QStringList missing;
+        int seen = 0;
+        for (const QString &folder : folders) {
+            for (const Shown &s : trLiterals(folder)) {
+                ++seen;
+                if (!english.contains(s.text))
+                    missing << QStringLiteral("en ") + s.where + QStringLiteral(": ") + s.text;
+                if (!chinese.contains(s.text))
+                    missing << QStringLiteral("zh_CN ") + s.where + QStringLiteral(": ") + s.text;
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+        QVERIFY(seen > 200);
     }
 
     // Shown code texts are compared back by text: each must read the same in

@@ -197,6 +197,15 @@ void TstMqttPublisher::identityAfterAFullCycle()
     QCOMPARE(sub.last("solar/addr2/availability"), QByteArray(""));
     QCOMPARE(sub.last("homeassistant/sensor/addr2/pvVoltage/config"), QByteArray(""));
     QCOMPARE(sub.last("homeassistant/binary_sensor/addr2/load/config"), QByteArray(""));
+    // Withdrawing walks the list announcing walked: every config under addr2 is gone.
+    int announced = 0;
+    for (const ReceivedMessage &m : sub.messages()) {
+        if (!m.topic.startsWith("homeassistant/") || !m.topic.contains("/addr2/") || m.payload.isEmpty())
+            continue;
+        ++announced;
+        QVERIFY2(sub.last(m.topic).isEmpty(), m.topic.constData());
+    }
+    QVERIFY(announced >= LiveValueCount + 3 + StatusBits::Count);
     QVERIFY(!sub.last("homeassistant/sensor/SN9/pvVoltage/config").isEmpty());
 }
 

@@ -4,15 +4,14 @@
 #include <QByteArray>
 #include <QString>
 
-#include "mqtt_publisher.h"
-
-struct mosquitto;
+#include "mqtt_connection.h"
 
 // The line itself as a Home Assistant device: every controller of the bus
 // names it as its via_device. Its availability topic says "online" while
 // the logger runs, and its last will says "offline" when the logger dies,
 // which takes every controller of the line offline with it (their
-// availability lists both topics, mode all).
+// availability lists both topics, mode all). Its connection retries as a
+// publisher's does, so a broker that is not there yet is no failure.
 class BusBridge
 {
 public:
@@ -31,14 +30,13 @@ public:
     MqttConfig deviceConfig(int address) const;
 
 private:
-    static void onConnect(mosquitto *mosq, void *self, int rc);
     void announce();
 
     MqttConfig config_;
     QString line_;
     QString name_;
     QString error_;
-    mosquitto *mosq_ = nullptr;
+    MqttConnection connection_;
 };
 
 #endif

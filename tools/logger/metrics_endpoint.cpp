@@ -7,31 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "code_tables.h"
 #include "history_store.h"
 #include "monitor_core.h"
 
 namespace {
-
-// Fault lamps by status-word bit, as the window lights them.
-struct FaultGauge
-{
-    quint32 mask;
-    const char *name;
-    const char *help;
-};
-
-const FaultGauge faultGauges[] = {
-    {0x001, "solar_fault_low_voltage", "Low battery voltage lamp"},
-    {0x002, "solar_fault_over_load", "Over load lamp"},
-    {0x004, "solar_fault_short_circuit", "Short circuit lamp"},
-    {0x010, "solar_fault_battery_over_voltage", "Battery over voltage lamp"},
-    {0x020, "solar_fault_internal_overheat", "Internal overheat lamp"},
-    {0x040, "solar_fault_pv_over_voltage", "PV over voltage lamp"},
-    {0x080, "solar_fault_pv_not_connected", "PV not connected lamp"},
-    {0x100, "solar_fault_internal_temperature", "Internal temperature sensor lamp"},
-    {0x200, "solar_fault_self_check_error", "Self-check error lamp"},
-    {0x400, "solar_fault_parameter_not_calibrated", "Parameter not calibrated lamp"},
-};
 
 // Live values in base units: name, value, factor from the sample's unit.
 struct ValueGauge
@@ -169,13 +149,16 @@ void renderMetrics(std::string &out, const std::vector<DeviceMetrics> &devices, 
             appendValue(out, d.sample.value(g.value) * g.factor);
         }
     }
-    for (const FaultGauge &g : faultGauges) {
-        appendHead(out, g.name, "gauge", g.help);
+    // One gauge per fault lamp, named as the status-bit table says.
+    for (const StatusBit &bit : StatusBits::table) {
+        if (!bit.metric)
+            continue;
+        appendHead(out, bit.metric, "gauge", (QByteArray(bit.name) + " lamp").constData());
         for (const DeviceMetrics &d : devices) {
             if (!d.up || !d.haveSample)
                 continue;
-            appendSeries(out, g.name, d);
-            appendValue(out, quint64((d.sample.statusWord & g.mask) ? 1 : 0));
+            appendSeries(out, bit.metric, d);
+            appendValue(out, quint64((d.sample.statusWord & bit.mask) ? 1 : 0));
         }
     }
 
