@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,8 @@ class tst_site : public QObject
 
 private slots:
     void deviceSwitchedOnLaterGetsItsEntitiesAndMetrics();
+    void silentLineBegunAnewAndPolledAgain_data();
+    void silentLineBegunAnewAndPolledAgain();
 };
 
 void tst_site::deviceSwitchedOnLaterGetsItsEntitiesAndMetrics()
@@ -140,6 +143,67 @@ void tst_site::deviceSwitchedOnLaterGetsItsEntitiesAndMetrics()
         for (const LiveSample &s : recorded)
             QCOMPARE(s.value(BatteryVoltage), batteryOf(a) / 100.0);
     }
+}
+
+void tst_site::silentLineBegunAnewAndPolledAgain_data()
+{
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("one device") << QString() << QStringLiteral("no answer for ");
+    QTest::newRow("a bus") << QStringLiteral("[bus]\naddresses=1\ninterval=0\n")
+                           << QStringLiteral("no answer on the line for ");
+}
+
+// One supervisor for both: a line that answers nothing for the silence time
+// is dropped, said in its words, connected again after the first pause,
+// and polled again once the device answers.
+void tst_site::silentLineBegunAnewAndPolledAgain()
+{
+    QFETCH(QString, bus);
+    QFETCH(QString, words);
+    SimulatedController sim(ProtocolModbusTcp, ControllerMppt);
+    TempWorkDir dir;
+    dir.writeConfig(tcpConfigText(sim.listenTcp(), QStringLiteral("TCP Modbus"), QStringLiteral("MPPT")) + bus);
+    SiteOptions options;
+    options.configPath = dir.configPath();
+    QCOMPARE(readBusConfig(ConfigFile(options.configPath), options.bus), QString());
+    options.record = false;
+    options.timing.firstRetryMs = 100;
+    options.timing.silenceMs = 800;
+    Site site(options);
+    QCOMPARE(site.isBus(), !bus.isEmpty());
+    QStringList said;
+    connect(&site, &Site::said, this, [&said](const QString &text) { said.append(text); });
+    QList<MonitorCore::LinkState> states;
+    connect(&site, &Site::linkChanged, this, [&states](const MonitorCore::LinkEvent &e) { states.append(e.state); });
+    int samples = 0;
+    connect(&site, &Site::sampleTaken, this, [&samples] { ++samples; });
+    QVERIFY(site.setUp());
+    QCOMPARE(site.addresses(), QList<int>{1});
+    site.start();
+    QVERIFY(processEventsUntil([&] { return samples >= 2; }, 10000));
+
+    SimFaults silent;
+    silent.silence = true;
+    sim.setFaults(silent);
+    QVERIFY2(processEventsUntil([&] { return site.supervisor().reconnects() >= 1; }, 10000), qPrintable(said.join('\n')));
+    int at = -1;
+    for (int i = 0; i < said.size() && at < 0; ++i)
+        if (said.at(i).startsWith(words))
+            at = i;
+    QVERIFY2(at >= 0, qPrintable(said.join('\n')));
+    QVERIFY2(said.value(at + 1).startsWith(QLatin1String("link down: ClosedByUser")), qPrintable(said.join('\n')));
+    QCOMPARE(said.value(at + 2), QStringLiteral("retrying in 100 ms"));
+    QCOMPARE(states.last(), MonitorCore::LinkState::Down);
+
+    sim.setFaults(SimFaults());
+    const int before = samples;
+    QVERIFY2(processEventsUntil([&] { return samples >= before + 2; }, 10000), qPrintable(said.join('\n')));
+    QCOMPARE(said.filter(QRegularExpression(QStringLiteral("^link up: "))).size(), 2);
+    QCOMPARE(site.supervisor().reconnects(), 1);
+    site.stop();
+    QVERIFY(!site.line().linkIsUp());
+    QVERIFY(site.finish());
 }
 
 QTEST_GUILESS_MAIN(tst_site)
