@@ -143,25 +143,27 @@ void report(const QString &name, ProtocolKind protocol)
 }
 
 // The link statistics' share of the engine's time: runs with and without an
-// observer taken in turns, the best of each compared, so the load of the
-// machine falls on both alike.
+// observer taken in turns, each round's ratio on its own, and the median of
+// those: a busy moment weighs on both halves of its round alike.
 void reportStatsCost(const QString &name, ProtocolKind protocol)
 {
     constexpr int Rounds = 15;
     double bare = 0, counted = 0;
     double extraAllocs = 0;
+    QVector<double> ratios;
     LinkStats stats;
     for (int i = 0; i < Rounds; ++i) {
         const Cost b = run(protocol, false);
         const Cost c = run(protocol, false, &stats);
+        ratios.append(b.perCpuSecond / c.perCpuSecond);
         bare = qMax(bare, b.perCpuSecond);
         counted = qMax(counted, c.perCpuSecond);
         extraAllocs = qMax(extraAllocs, c.requestAllocs + c.responseAllocs - b.requestAllocs - b.responseAllocs);
     }
     reportNote(QStringLiteral("%1: allocations per request added by the statistics: %2").arg(name).arg(extraAllocs));
-    const double costPercent = (bare / counted - 1.0) * 100.0;
+    const double costPercent = (median(ratios) - 1.0) * 100.0;
     reportResult(QStringLiteral("link statistics' cost on the engine, %1").arg(name), costPercent,
-                 QStringLiteral("% of requests/s (%1/s bare, %2/s counted)").arg(bare, 0, 'f', 0).arg(counted, 0, 'f', 0),
+                 QStringLiteral("% of requests/s, median of rounds (best %1/s bare, %2/s counted)").arg(bare, 0, 'f', 0).arg(counted, 0, 'f', 0),
                  QStringLiteral("<= 1 %"), costPercent / 1.0, costPercent <= 1.0);
     const RequestCounters &live = stats.counters(RequestKind::LiveValues);
     if (live.answered != quint64(Rounds) * Iterations)

@@ -626,7 +626,9 @@ void BusLine::endDeviceTurn(Device &d, bool cycleEnded)
     if (!d.online)
         d.dueNs = now + qint64(offlineIntervalMs_) * NsPerMs;
     else if (cycleIntervalMs_ == StepPace)
-        d.dueNs = now + qint64(core.tickInterval()) * NsPerMs;
+        // A tick after the step before was due, as a metronome: the time
+        // the request took and the timer's lateness are not added on.
+        d.dueNs = qMax(now, d.dueNs + qint64(core.tickInterval()) * NsPerMs);
     else if (cycleIntervalMs_ > 0 && cycleEnded)
         d.dueNs = qMax(now, d.cycleStartNs + qint64(cycleIntervalMs_) * NsPerMs);
     else

@@ -120,6 +120,22 @@ void sendNow(QIODevice *link, const QByteArray &frame)
         port->flush();
 }
 
+// Whether bytes arrived within ns, read into the device's buffer. A fast
+// line's silence is a fraction of a millisecond: waited to the nanosecond
+// on the descriptor, not rounded up to Qt's whole milliseconds.
+bool bytesWithin(QIODevice *link, qint64 ns)
+{
+    bool socket = false;
+    const int fd = descriptorOf(link, &socket);
+    if (fd < 0)
+        return link->waitForReadyRead(int(ns / 1000000) + 1);
+    pollfd readable = {fd, POLLIN, 0};
+    const timespec timeout{time_t(qMax<qint64>(0, ns) / 1000000000), long(qMax<qint64>(0, ns) % 1000000000)};
+    if (::ppoll(&readable, 1, &timeout, nullptr) <= 0)
+        return false;
+    return link->waitForReadyRead(0);
+}
+
 MonitorCore::LinkReason socketReason(QAbstractSocket::SocketError error)
 {
     using R = MonitorCore::LinkReason;
@@ -471,8 +487,7 @@ void MonitorCore::settleRtuLine(QIODevice *link)
         QElapsedTimer overall;
         overall.start();
         while (rtuLineActivity_.nsecsElapsed() < gapNs && overall.elapsed() < MaxSettleMs) {
-            const int waitMs = int((gapNs - rtuLineActivity_.nsecsElapsed()) / 1000000) + 1;
-            if (link->waitForReadyRead(waitMs) && link->bytesAvailable() > 0) {
+            if (bytesWithin(link, gapNs - rtuLineActivity_.nsecsElapsed()) && link->bytesAvailable() > 0) {
                 link->readAll();
                 rtuLineActivity_.start();
             }

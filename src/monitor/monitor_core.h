@@ -194,7 +194,7 @@ public:
     ParamState requestLoadState(bool on);   // on: the same frame as requestLoadSwitch()
     void endParameterAction();
     // The same load request sent without a wait, inside an action begun
-    // above: a line's queue collects the outcome (lineParameterOutcome).
+    // above: a line's queue collects the outcome (endLineParameter).
     void sendLoadState(bool on);
     // What the last answer left for id, in its display format.
     QString parameterText(ParameterId id) const;

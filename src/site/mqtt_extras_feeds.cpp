@@ -90,7 +90,7 @@ void LoadCommands::carryOut(int address, bool on)
     LineReply *raw = reply.get();
     pending_.push_back(std::move(reply));
     auto answer = [this, raw, address, on] {
-        answer_(address, on, *raw);
+        tellResult(address, on, *raw);
         for (auto it = pending_.begin(); it != pending_.end(); ++it) {
             if (it->get() == raw) {
                 pending_.erase(it);
@@ -104,7 +104,7 @@ void LoadCommands::carryOut(int address, bool on)
         connect(raw, &LineReply::finished, this, answer);
 }
 
-void LoadCommands::answer_(int address, bool on, const LineReply &reply)
+void LoadCommands::tellResult(int address, bool on, const LineReply &reply)
 {
     using Result = MqttPublisher::CommandResult;
     switch (reply.outcome()) {

@@ -95,7 +95,7 @@ public:
 
 private:
     void carryOut(int address, bool on);
-    void answer_(int address, bool on, const LineReply &reply);
+    void tellResult(int address, bool on, const LineReply &reply);
 
     BusLine &line_;
     MonitorCore &core_;
