@@ -76,6 +76,10 @@
         <source>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</source>
         <translation>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</translation>
     </message>
+    <message>
+        <source>Counting the energy of the recorded days again: %1 %</source>
+        <translation>Counting the energy of the recorded days again: %1 %</translation>
+    </message>
 </context>
 <context>
     <name>HistoryStore</name>
@@ -1208,6 +1212,34 @@ Time:%6</translation>
     <message>
         <source>The last %1 days of the controller at address %2. Click a day to see its curve.</source>
         <translation>The last %1 days of the controller at address %2. Click a day to see its curve.</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Year</translation>
+    </message>
+    <message>
+        <source>Readings cover less than 90 %</source>
+        <translation>Readings cover less than 90 %</translation>
+    </message>
+    <message>
+        <source>%1: generated %2 kWh, consumed %3 kWh, readings cover %4 %</source>
+        <translation>%1: generated %2 kWh, consumed %3 kWh, readings cover %4 %</translation>
+    </message>
+    <message>
+        <source>The last %1 months of the controller at address %2.</source>
+        <translation>The last %1 months of the controller at address %2.</translation>
+    </message>
+    <message>
+        <source>The last %1 years of the controller at address %2.</source>
+        <translation>The last %1 years of the controller at address %2.</translation>
+    </message>
+    <message>
+        <source>Coverage (%)</source>
+        <translation>Coverage (%)</translation>
     </message>
 </context>
 <context>

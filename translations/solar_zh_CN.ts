@@ -76,6 +76,10 @@
         <source>History file %1 takes writes again; %2 readings were dropped, the oldest, past the %3 held</source>
         <translation>历史文件 %1 已恢复写入；超过内存中最多保留的 %3 条后，最早的 %2 条读数已被丢弃</translation>
     </message>
+    <message>
+        <source>Counting the energy of the recorded days again: %1 %</source>
+        <translation>正在根据记录重新计算每日电量：%1 %</translation>
+    </message>
 </context>
 <context>
     <name>HistoryStore</name>
@@ -1207,6 +1211,34 @@ Time:%6</source>
     <message>
         <source>The last %1 days of the controller at address %2. Click a day to see its curve.</source>
         <translation>地址 %2 的控制器最近 %1 天的数据。单击某一天可查看其曲线。</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>月份</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>年份</translation>
+    </message>
+    <message>
+        <source>Readings cover less than 90 %</source>
+        <translation>读数覆盖不足 90 %</translation>
+    </message>
+    <message>
+        <source>%1: generated %2 kWh, consumed %3 kWh, readings cover %4 %</source>
+        <translation>%1：发电 %2 kWh，用电 %3 kWh，读数覆盖 %4 %</translation>
+    </message>
+    <message>
+        <source>The last %1 months of the controller at address %2.</source>
+        <translation>地址 %2 的控制器最近 %1 个月。</translation>
+    </message>
+    <message>
+        <source>The last %1 years of the controller at address %2.</source>
+        <translation>地址 %2 的控制器最近 %1 年。</translation>
+    </message>
+    <message>
+        <source>Coverage (%)</source>
+        <translation>覆盖率 (%)</translation>
     </message>
 </context>
 <context>

@@ -85,11 +85,19 @@ void HistoryRecording::applyRecord(const RecordConfig &record)
                            .arg(dropped)
                            .arg(HistoryStore::MaxPendingSamples));
         });
-        store_->setRetentionDays(record.retentionDays);
+        if (!record.fault.isEmpty())
+            report(record.fault);   // and the default holds
+        store_->applySettings(record);
+        connect(store_.get(), &HistoryStore::migrationProgress, this, [this](int percent) {
+            // open() holds the event loop: the bar is painted at once.
+            window_->statusBar()->showMessage(
+                tr("Counting the energy of the recorded days again: %1 %").arg(percent), ReportMs);
+            window_->statusBar()->repaint();
+        });
         store_->open(path);   // a failure is reported; samples are then counted as lost
         recorder_.setStore(store_.get());
     } else {
-        store_->setRetentionDays(record.retentionDays);
+        store_->applySettings(record);
     }
     if (!wasOn)
         emit recordingChanged(true);

@@ -1,12 +1,16 @@
-// The "History" tab: a day's yield at a glance, from the per-day figures the
-// history store keeps as it records.
+// The "History" tab: a day's, a month's or a year's energy at a glance, from
+// the per-day figures the history store keeps as it records.
 #include "yield_view.h"
 
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
@@ -21,11 +25,7 @@ const QColor lowestColour(31, 97, 201);
 const QColor highestColour(200, 30, 30);
 
 constexpr double BarWidth = 0.38;
-
-QString kwh(double value)
-{
-    return QString::number(value, 'f', 0);
-}
+constexpr double BarOffset = 0.2;   // generated left of the slot's middle, consumed right
 
 QString volts(double value)
 {
@@ -39,6 +39,11 @@ YieldView::YieldView(MainWindow *window) : QObject(window), window_(window)
     setObjectName(QStringLiteral("yieldView"));
     connect(window->history, &HistoryRecording::recordingChanged, this, &YieldView::setRecording);
     setRecording(window->history->store() != nullptr);
+}
+
+QString YieldView::kwhText(double kwh)
+{
+    return QString::number(kwh, 'f', kwh < 10 ? 3 : 1);
 }
 
 void YieldView::setRecording(bool on)
@@ -79,54 +84,69 @@ void YieldView::buildPage(QWidget *tabs)
     layout->setContentsMargins(11, 11, 11, 11);
     layout->setSpacing(6);
 
+    auto *top = new QHBoxLayout;
     caption_ = new QLabel(page_);
     caption_->setObjectName(QStringLiteral("yieldCaption"));
     caption_->setWordWrap(true);
     caption_->setFont(font);
-    layout->addWidget(caption_);
+    top->addWidget(caption_, 1);
+    auto *group = new QButtonGroup(page_);
+    const QString names[] = {tr("Day"), tr("Month"), tr("Year")};
+    for (int i = 0; i < 3; ++i) {
+        buttons_[i] = new QPushButton(names[i], page_);
+        buttons_[i]->setObjectName(QStringLiteral("yieldBy%1").arg(i));
+        buttons_[i]->setCheckable(true);
+        buttons_[i]->setFont(font);
+        group->addButton(buttons_[i], i);
+        top->addWidget(buttons_[i]);
+    }
+    buttons_[0]->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) { setGrouping(EnergyGrouping(id)); });
+    layout->addLayout(top);
 
     plot_ = new QCustomPlot(page_);
     plot_->setObjectName(QStringLiteral("yieldPlot"));
     plot_->setFont(page_->font());
     layout->addWidget(plot_, 3);
 
-    table_ = new QTableWidget(0, 5, page_);
+    table_ = new QTableWidget(0, 6, page_);
     table_->setObjectName(QStringLiteral("yieldTable"));
     table_->setFont(font);
     table_->horizontalHeader()->setFont(font);
-    table_->setHorizontalHeaderLabels({tr("Day"), tr("Generated (kWh)"), tr("Consumed (kWh)"),
-                                       tr("Lowest battery voltage (V)"), tr("Highest battery voltage (V)")});
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setToolTip(tr("Click a day to see its curve"));
     layout->addWidget(table_, 2);
     connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (QTableWidgetItem *item = table_->item(row, 0))
-            openDay(item->data(Qt::UserRole).toLongLong());
+        QTableWidgetItem *item = table_->item(row, 0);
+        if (item && grouping_ == EnergyGrouping::Day)
+            openDay(item->data(Qt::UserRole).toDate());
     });
 
     QCPAxis *x = plot_->xAxis;
-    x->setLabel(tr("Day"));
     plot_->yAxis->setLabel(tr("Energy (kWh)"));
     plot_->yAxis2->setVisible(true);
     plot_->yAxis2->setLabel(tr("Battery voltage (V)"));
     plot_->yAxis->setRangeLower(0);
-    auto *group = new QCPBarsGroup(plot_);
-    group->setSpacingType(QCPBarsGroup::stAbsolute);
-    group->setSpacing(1);
     generated_ = new QCPBars(x, plot_->yAxis);
     generated_->setName(tr("Generated"));
     consumed_ = new QCPBars(x, plot_->yAxis);
     consumed_->setName(tr("Consumed"));
-    for (QCPBars *bars : {generated_, consumed_}) {
-        const QColor colour = bars == generated_ ? generatedColour : consumedColour;
+    generatedLow_ = new QCPBars(x, plot_->yAxis);
+    consumedLow_ = new QCPBars(x, plot_->yAxis);
+    for (QCPBars *bars : {generated_, consumed_, generatedLow_, consumedLow_}) {
+        const bool gen = bars == generated_ || bars == generatedLow_;
+        const QColor colour = gen ? generatedColour : consumedColour;
         bars->setWidth(BarWidth);
         bars->setPen(QPen(colour.darker(130)));
         bars->setBrush(colour);
-        bars->setBarsGroup(group);
     }
+    // Partly covered periods: the same colours, hatched, and said once in the legend.
+    generatedLow_->setBrush(QBrush(generatedColour, Qt::BDiagPattern));
+    consumedLow_->setBrush(QBrush(consumedColour, Qt::BDiagPattern));
+    generatedLow_->setName(tr("Readings cover less than 90 %"));
+    plot_->legend->removeItem(plot_->legend->itemCount() - 1);   // consumedLow_
     lowest_ = plot_->addGraph(x, plot_->yAxis2);
     lowest_->setName(tr("Lowest battery voltage"));
     highest_ = plot_->addGraph(x, plot_->yAxis2);
@@ -150,6 +170,69 @@ void YieldView::buildPage(QWidget *tabs)
         axis->setTickLabelFont(QFont(page_->font().family(), page_->font().pointSize() - 2));
     }
     connect(plot_, &QCustomPlot::mousePress, this, &YieldView::onPlotPressed);
+    connect(plot_, &QCustomPlot::mouseMove, this, &YieldView::onPlotMoved);
+}
+
+void YieldView::setGrouping(EnergyGrouping by)
+{
+    grouping_ = by;
+    if (buttons_[int(by)])
+        buttons_[int(by)]->setChecked(true);
+    refresh();
+}
+
+int YieldView::slotCount() const
+{
+    switch (grouping_) {
+    case EnergyGrouping::Month:
+        return Months;
+    case EnergyGrouping::Year:
+        return Years;
+    case EnergyGrouping::Day:
+        break;
+    }
+    return Days;
+}
+
+int YieldView::slotOf(const EnergyPeriod &p) const
+{
+    switch (grouping_) {
+    case EnergyGrouping::Month:
+        return (p.first.year() - first_.year()) * 12 + p.first.month() - first_.month();
+    case EnergyGrouping::Year:
+        return p.first.year() - first_.year();
+    case EnergyGrouping::Day:
+        break;
+    }
+    return int(first_.daysTo(p.first));
+}
+
+QString YieldView::slotLabel(int slot) const
+{
+    switch (grouping_) {
+    case EnergyGrouping::Month:
+        return first_.addMonths(slot).toString(QStringLiteral("yyyy-MM"));
+    case EnergyGrouping::Year:
+        return QString::number(first_.year() + slot);
+    case EnergyGrouping::Day:
+        break;
+    }
+    return first_.addDays(slot).toString(QStringLiteral("MM-dd"));
+}
+
+const EnergyPeriod *YieldView::periodAt(int slot) const
+{
+    for (const EnergyPeriod &p : periods_)
+        if (slotOf(p) == slot)
+            return &p;
+    return nullptr;
+}
+
+QString YieldView::tipOf(const EnergyPeriod &p) const
+{
+    return tr("%1: generated %2 kWh, consumed %3 kWh, readings cover %4 %")
+        .arg(p.period, kwhText(p.generatedKwh()), kwhText(p.consumedKwh()))
+        .arg(p.coverage() * 100, 0, 'f', 1);
 }
 
 void YieldView::refresh()
@@ -159,37 +242,65 @@ void YieldView::refresh()
         return;
     store->flush();   // what was gathered belongs to today's figures
     address_ = window_->history->configuredAddress();
-    const qint64 today = DailyYield::today();
-    firstDay_ = today - (Days - 1);
-    days_ = DailyYield::read(*store, address_, firstDay_, today);
-
-    caption_->setText(tr("The last %1 days of the controller at address %2. Click a day to see its curve.")
-                          .arg(Days)
-                          .arg(address_));
-
-    QVector<double> keys, generated, consumed, lowest, highest;
-    for (const DayYield &d : qAsConst(days_)) {
-        const double key = double(d.day - firstDay_);
-        keys << key;
-        generated << d.generatedKwh();
-        consumed << d.consumedKwh();
-        lowest << d.lowestVolts();
-        highest << d.highestVolts();
+    last_ = QDate::currentDate();
+    QString text;
+    switch (grouping_) {
+    case EnergyGrouping::Day:
+        first_ = last_.addDays(1 - Days);
+        text = tr("The last %1 days of the controller at address %2. Click a day to see its curve.");
+        break;
+    case EnergyGrouping::Month:
+        first_ = QDate(last_.year(), last_.month(), 1).addMonths(1 - Months);
+        text = tr("The last %1 months of the controller at address %2.");
+        break;
+    case EnergyGrouping::Year:
+        first_ = QDate(last_.year() + 1 - Years, 1, 1);
+        text = tr("The last %1 years of the controller at address %2.");
+        break;
     }
-    generated_->setData(keys, generated, true);
-    consumed_->setData(keys, consumed, true);
+    periods_ = DayEnergy::read(*store, grouping_, first_, last_, address_);
+    caption_->setText(text.arg(slotCount()).arg(address_));
+    plot_->xAxis->setLabel(grouping_ == EnergyGrouping::Day     ? tr("Day")
+                           : grouping_ == EnergyGrouping::Month ? tr("Month")
+                                                                : tr("Year"));
+    fillPlot();
+    fillTable();
+}
+
+void YieldView::fillPlot()
+{
+    QVector<double> keys, lowest, highest;
+    QVector<double> gKeys, gValues, cKeys, cValues, glKeys, glValues, clKeys, clValues;
+    double top = 1;
+    for (const EnergyPeriod &p : qAsConst(periods_)) {
+        const double key = slotOf(p);
+        const bool low = p.coverage() < LowCoverage;
+        (low ? glKeys : gKeys) << key - BarOffset;
+        (low ? glValues : gValues) << p.generatedKwh();
+        (low ? clKeys : cKeys) << key + BarOffset;
+        (low ? clValues : cValues) << p.consumedKwh();
+        top = qMax(top, qMax(p.generatedKwh(), p.consumedKwh()));
+        if (p.hasVoltage) {
+            keys << key;
+            lowest << p.lowestV;
+            highest << p.highestV;
+        }
+    }
+    generated_->setData(gKeys, gValues, true);
+    consumed_->setData(cKeys, cValues, true);
+    generatedLow_->setData(glKeys, glValues, true);
+    consumedLow_->setData(clKeys, clValues, true);
     lowest_->setData(keys, lowest, true);
     highest_->setData(keys, highest, true);
 
-    // A label every third day, the newest always: thirty would not fit.
+    // Days get a label every third, the newest always: thirty would not fit.
+    const int slotTotal = slotCount();
+    const int step = grouping_ == EnergyGrouping::Day ? 3 : 1;
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-    for (int i = Days - 1; i >= 0; i -= 3)
-        ticker->addTick(i, DayYield{0, firstDay_ + i}.date().toString(QStringLiteral("MM-dd")));
+    for (int i = slotTotal - 1; i >= 0; i -= step)
+        ticker->addTick(i, slotLabel(i));
     plot_->xAxis->setTicker(ticker);
-    plot_->xAxis->setRange(-0.7, Days - 0.3);
-    double top = 10;
-    for (int i = 0; i < keys.size(); ++i)
-        top = qMax(top, qMax(generated[i], consumed[i]));
+    plot_->xAxis->setRange(-0.7, slotTotal - 0.3);
     plot_->yAxis->setRange(0, top * 1.25);
     if (keys.isEmpty()) {
         plot_->yAxis2->setRange(0, 15);
@@ -199,16 +310,34 @@ void YieldView::refresh()
         plot_->yAxis2->setRange(r.lower - 0.5, r.upper + 0.5);
     }
     plot_->replot();
+}
 
+void YieldView::fillTable()
+{
+    const QString periodTitle = grouping_ == EnergyGrouping::Day     ? tr("Day")
+                                : grouping_ == EnergyGrouping::Month ? tr("Month")
+                                                                     : tr("Year");
+    table_->setHorizontalHeaderLabels({periodTitle, tr("Generated (kWh)"), tr("Consumed (kWh)"),
+                                       tr("Coverage (%)"), tr("Lowest battery voltage (V)"),
+                                       tr("Highest battery voltage (V)")});
+    table_->setToolTip(grouping_ == EnergyGrouping::Day ? tr("Click a day to see its curve") : QString());
     // Newest first: today is what one looks for.
-    table_->setRowCount(days_.size());
-    for (int row = 0; row < days_.size(); ++row) {
-        const DayYield &d = days_[days_.size() - 1 - row];
-        const QString cells[] = {d.date().toString(Qt::ISODate), kwh(d.generatedKwh()),
-                                 kwh(d.consumedKwh()), volts(d.lowestVolts()), volts(d.highestVolts())};
-        for (int c = 0; c < 5; ++c) {
+    table_->setRowCount(periods_.size());
+    for (int row = 0; row < periods_.size(); ++row) {
+        const EnergyPeriod &p = periods_[periods_.size() - 1 - row];
+        const bool low = p.coverage() < LowCoverage;
+        const QString cells[] = {p.period,
+                                 kwhText(p.generatedKwh()),
+                                 kwhText(p.consumedKwh()),
+                                 QString::number(p.coverage() * 100, 'f', 1),
+                                 p.hasVoltage ? volts(p.lowestV) : QString(),
+                                 p.hasVoltage ? volts(p.highestV) : QString()};
+        for (int c = 0; c < 6; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
-            item->setData(Qt::UserRole, d.day);
+            item->setData(Qt::UserRole, p.first);
+            item->setToolTip(tipOf(p));
+            if (low && c == 3)
+                item->setForeground(QColor(200, 30, 30));
             item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(row, c, item);
         }
@@ -222,20 +351,33 @@ void YieldView::refresh()
 
 void YieldView::onPlotPressed(QMouseEvent *event)
 {
-    if (!plot_->axisRect()->rect().contains(event->pos()))
+    if (grouping_ != EnergyGrouping::Day || !plot_->axisRect()->rect().contains(event->pos()))
         return;
     const int offset = qRound(plot_->xAxis->pixelToCoord(event->pos().x()));
-    openDay(firstDay_ + offset);
+    openDay(first_.addDays(offset));
 }
 
-bool YieldView::openDay(qint64 day)
+void YieldView::onPlotMoved(QMouseEvent *event)
+{
+    const EnergyPeriod *p = nullptr;
+    if (plot_->axisRect()->rect().contains(event->pos()))
+        p = periodAt(qRound(plot_->xAxis->pixelToCoord(event->pos().x())));
+    if (p)
+        QToolTip::showText(event->globalPos(), tipOf(*p), plot_);
+    else
+        QToolTip::hideText();
+}
+
+bool YieldView::openDay(const QDate &day)
 {
     HistoryStore *store = window_->history->store();
-    const bool recorded = std::any_of(days_.cbegin(), days_.cend(),
-                                      [day](const DayYield &d) { return d.day == day; });
+    const bool recorded = grouping_ == EnergyGrouping::Day
+                          && std::any_of(periods_.cbegin(), periods_.cend(),
+                                         [day](const EnergyPeriod &p) { return p.first == day; });
     if (!store || !recorded)
         return false;
-    window_->showRecordedDay(*store, address_, DailyYield::dayStartMs(day), DailyYield::dayEndMs(day));
+    window_->showRecordedDay(*store, address_, day.startOfDay().toMSecsSinceEpoch(),
+                             day.addDays(1).startOfDay().toMSecsSinceEpoch() - 1);
     window_->findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(0);
     return true;
 }

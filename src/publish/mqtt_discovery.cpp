@@ -10,6 +10,8 @@
 
 const char *const MqttDiscovery::generatedTodayKey = "generatedEnergyToday";
 const char *const MqttDiscovery::consumedTodayKey = "consumedEnergyToday";
+const char *const MqttDiscovery::pvEnergyKey = "pvEnergy";
+const char *const MqttDiscovery::loadEnergyKey = "loadEnergy";
 const char *const MqttDiscovery::answerRateKey = "answerRate";
 const char *const MqttDiscovery::timeoutsKey = "timeoutsPerMinute";
 
@@ -119,11 +121,15 @@ QVector<MqttEntity> MqttDiscovery::controllerEntities(int kinds)
     }
 
     if (kinds & EnergyToday) {
-        // A daily counter: its fall at midnight starts Home Assistant's new meter cycle.
+        // The daily counters' fall at midnight starts Home Assistant's new
+        // meter cycle; the lifetime ones are what its Energy dashboard takes.
         for (MqttEntity e : {figure("today", generatedTodayKey, "Generated energy today", "kWh"),
-                             figure("today", consumedTodayKey, "Consumed energy today", "kWh")}) {
+                             figure("today", consumedTodayKey, "Consumed energy today", "kWh"),
+                             figure("today", pvEnergyKey, "PV energy", "kWh"),
+                             figure("today", loadEnergyKey, "Load energy", "kWh")}) {
             e.deviceClass = "energy";
             e.stateClass = "total_increasing";
+            e.displayPrecision = EnergyDecimals;
             out.append(e);
         }
     }
@@ -186,6 +192,8 @@ QJsonObject MqttDiscovery::config(const MqttConfig &config, const MqttSubject &s
     add("unit_of_measurement", e.unit);
     add("device_class", e.deviceClass);
     add("state_class", e.stateClass);
+    if (e.displayPrecision >= 0)
+        o.insert(QStringLiteral("suggested_display_precision"), e.displayPrecision);
     if (e.diagnostic)
         o.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
     add("payload_on", e.payloadOn);

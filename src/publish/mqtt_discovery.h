@@ -19,6 +19,7 @@ struct MqttEntity
     const char *unit = nullptr;
     const char *deviceClass = nullptr;
     const char *stateClass = nullptr;
+    int displayPrecision = -1;        // decimals Home Assistant shows; -1: its own choice
     bool diagnostic = false;
     const char *payloadOn = nullptr;  // with payloadOff: a binary sensor's or switch's words
     const char *payloadOff = nullptr;
@@ -38,7 +39,7 @@ namespace MqttDiscovery {
 
 // The entities beyond the live values, each announced only by a program that feeds it.
 enum Kind {
-    EnergyToday = 0x1,   // <device>/today: generated and consumed energy today
+    EnergyToday = 0x1,   // <device>/today: energy today and the lifetime PV and load energy
     Link = 0x2,          // <device>/link: answer rate and timeouts per minute
     LoadSwitch = 0x4,    // a switch on <device>/load/set
 };
@@ -46,8 +47,13 @@ enum Kind {
 // The JSON keys of the extra kinds' payloads.
 extern const char *const generatedTodayKey;
 extern const char *const consumedTodayKey;
+extern const char *const pvEnergyKey;
+extern const char *const loadEnergyKey;
 extern const char *const answerRateKey;
 extern const char *const timeoutsKey;
+
+// kWh to the Wh integrated: home systems make a few kWh a day.
+constexpr int EnergyDecimals = 3;
 
 // Every entity of a controller, the live values and the lamps first, then
 // the kinds asked for. A withdrawal walks the same list.

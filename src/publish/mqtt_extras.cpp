@@ -9,7 +9,10 @@ namespace {
 
 using MqttDiscovery::answerRateKey;
 using MqttDiscovery::consumedTodayKey;
+using MqttDiscovery::EnergyDecimals;
 using MqttDiscovery::generatedTodayKey;
+using MqttDiscovery::loadEnergyKey;
+using MqttDiscovery::pvEnergyKey;
 using MqttDiscovery::timeoutsKey;
 
 // A command is a word; anything longer is not one of ours.
@@ -32,21 +35,24 @@ void MqttPublisher::sendExtras(const Device &d)
         publish(topic(d.name, "link"), d.link, m_config.qos, m_config.retain);
 }
 
-void MqttPublisher::publishEnergyToday(int address, double generatedKwh, double consumedKwh)
+void MqttPublisher::publishEnergy(int address, double generatedTodayKwh, double consumedTodayKwh,
+                                  double pvKwh, double loadKwh)
 {
     if (!m_conn->isOpen() || !(m_extras & EnergyTodayEntities))
         return;
     Device &d = device(address);
     QByteArray &out = d.today;
     out.clear();
-    out += "{\"";
-    out += generatedTodayKey;
-    out += "\":";
-    appendNumber(out, generatedKwh, 0);
-    out += ",\"";
-    out += consumedTodayKey;
-    out += "\":";
-    appendNumber(out, consumedKwh, 0);
+    const std::pair<const char *, double> values[] = {{generatedTodayKey, generatedTodayKwh},
+                                                      {consumedTodayKey, consumedTodayKwh},
+                                                      {pvEnergyKey, pvKwh},
+                                                      {loadEnergyKey, loadKwh}};
+    for (const auto &v : values) {
+        out += out.isEmpty() ? "{\"" : ",\"";
+        out += v.first;
+        out += "\":";
+        appendNumber(out, v.second, EnergyDecimals);
+    }
     out += '}';
     // Only the newest figure matters: it waits for the announcement, not in the queue.
     if (d.announced && m_connected)

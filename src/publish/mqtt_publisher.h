@@ -103,13 +103,16 @@ public:
     // Entities beyond the live values, each announced only by a program that
     // feeds it (mqtt_extras.cpp); set before the first samples.
     enum Extra {
-        EnergyTodayEntities = MqttDiscovery::EnergyToday,
+        EnergyTodayEntities = MqttDiscovery::EnergyToday,   // energy today and the lifetime PV and load energy
         LinkEntities = MqttDiscovery::Link,
         LoadSwitchEntity = MqttDiscovery::LoadSwitch,   // only with [mqtt] commands=true
     };
     void setExtras(int extras);
     bool commandsEnabled() const { return (m_extras & LoadSwitchEntity) && m_config.commands; }
-    void publishEnergyToday(int address, double generatedKwh, double consumedKwh);
+    // Today's generated and consumed energy and the lifetime PV and load
+    // energy, in kWh; the caller sees that a lifetime figure never falls.
+    void publishEnergy(int address, double generatedTodayKwh, double consumedTodayKwh, double pvKwh,
+                       double loadKwh);
     void publishLinkFigures(int address, double answerRatePercent, double timeoutsPerMinute);
     enum class CommandResult { Done, Refused, LinkDown };
     // The answer on <device>/load/result to a loadSwitchRequested().

@@ -50,8 +50,11 @@ void Recorder::onLinkChanged(const MonitorCore::LinkEvent &event)
     case MonitorCore::LinkState::Connecting:
         return;
     case MonitorCore::LinkState::Down:
-        if (store_)
+        if (store_) {
+            // What the device did while unheard is not known: no energy across it.
+            store_->breakChain(samples_.sample().address);
             store_->flush();
+        }
         return;
     }
 }

@@ -13,6 +13,17 @@ RecordConfig readRecordConfig(const ConfigFile &config, bool enabledByDefault)
     record.enabled = config.boolValue(QStringLiteral("record/enabled"), enabledByDefault);
     record.database = config.value(QStringLiteral("record/database")).trimmed();
     record.retentionDays = qMax(0, config.intValue(QStringLiteral("record/retention_days")));
+    const QString gap = config.value(QStringLiteral("record/energy_max_gap")).trimmed();
+    if (!gap.isEmpty()) {
+        bool ok = false;
+        const double seconds = gap.toDouble(&ok);
+        // Up to a day: beyond that "across a gap" means nothing any more.
+        if (ok && seconds > 0 && seconds <= 86400)
+            record.energyMaxGapSeconds = seconds;
+        else
+            record.fault = QStringLiteral("[record] energy_max_gap \"%1\" is not a number of seconds "
+                                          "above 0 and up to 86400").arg(gap);
+    }
     return record;
 }
 

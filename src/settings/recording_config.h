@@ -7,12 +7,19 @@
 class ConfigFile;
 
 // [record] of config.ini: enabled (0/1, true/false), database (a path; empty
-// for the default), retention_days (0 keeps everything).
+// for the default), retention_days (0 keeps everything), energy_max_gap
+// (seconds: no energy is counted across a longer gap between two readings).
 struct RecordConfig
 {
+    static constexpr double DefaultEnergyMaxGapSeconds = 60;
+
     bool enabled = false;
     QString database;
     int retentionDays = 0;
+    double energyMaxGapSeconds = DefaultEnergyMaxGapSeconds;
+    // A value written but not usable ("[record] energy_max_gap ..."), which
+    // then keeps its default; empty when all is well.
+    QString fault;
 };
 
 // The window records only when asked to; the logger unless told not to.

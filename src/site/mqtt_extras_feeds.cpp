@@ -2,16 +2,22 @@
 
 #include "recorder.h"
 
-void EnergyTodaySink::writeSample(const LiveSample &sample)
+EnergyTodaySink::EnergyTodaySink(HistoryStore &store, MqttPublisher &publisher) : publisher_(publisher)
 {
-    auto it = days_.find(sample.address);
-    if (it == days_.end()) {
-        it = days_.insert(sample.address, EnergyToday());
-        EnergyToday::readSeed(store_, sample.address, &*it);
-    }
-    EnergyToday::Figure figure;
-    if (it->add(sample, &figure))
-        publisher_.publishEnergyToday(sample.address, figure.generatedKwh(), figure.consumedKwh());
+    committed_ = QObject::connect(&store, &HistoryStore::energyCommitted, &publisher,
+                     [this](const EnergyTotals &totals) { energyCommitted(totals); });
+}
+
+void EnergyTodaySink::energyCommitted(const EnergyTotals &totals)
+{
+    // A bus shares one store: each publisher tells only its own devices.
+    if (!addresses_.contains(totals.address))
+        return;
+    Published &last = published_[totals.address];
+    last.pvKwh = qMax(last.pvKwh, totals.generatedWh / 1000.0);
+    last.loadKwh = qMax(last.loadKwh, totals.consumedWh / 1000.0);
+    publisher_.publishEnergy(totals.address, totals.generatedTodayWh / 1000.0, totals.consumedTodayWh / 1000.0,
+                             last.pvKwh, last.loadKwh);
 }
 
 LinkWindow::Figures LinkWindow::note(qint64 nowMs, quint64 answered, quint64 finished, quint64 timedOut)

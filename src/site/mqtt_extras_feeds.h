@@ -3,13 +3,13 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 #include <deque>
 #include <memory>
 
 #include "bus_line.h"
-#include "energy_today.h"
 #include "history_store.h"
 #include "monitor_core.h"
 #include "mqtt_publisher.h"
@@ -17,21 +17,30 @@
 
 class Recorder;
 
-// Energy today of every address, from the recorded totals, to the publisher.
-// The first reading of an address goes on from what the store kept of it, so
-// a restart neither starts the day at 0 nor counts its energy twice.
+// The energy of the addresses this sink's recorder reads, to the publisher,
+// once the store has committed it: today's figures and the lifetime totals,
+// which are the sums of the stored days, so a restart goes on from the file.
+// A lifetime figure below one already published is never sent.
 class EnergyTodaySink : public SampleSink
 {
 public:
-    EnergyTodaySink(HistoryStore &store, MqttPublisher &publisher) : store_(store), publisher_(publisher) {}
+    EnergyTodaySink(HistoryStore &store, MqttPublisher &publisher);
+    ~EnergyTodaySink() override { QObject::disconnect(committed_); }
 
-    void writeSample(const LiveSample &sample) override;
+    void writeSample(const LiveSample &sample) override { addresses_.insert(sample.address); }
     void writeIdentity(const DeviceIdentity &, qint64, int) override {}
+    void energyCommitted(const EnergyTotals &totals);
 
 private:
-    HistoryStore &store_;
+    struct Published
+    {
+        double pvKwh = 0;
+        double loadKwh = 0;
+    };
     MqttPublisher &publisher_;
-    QHash<int, EnergyToday> days_;
+    QMetaObject::Connection committed_;
+    QSet<int> addresses_;
+    QHash<int, Published> published_;
 };
 
 // The link figures of the last five minutes from the statistics' counters,

@@ -76,6 +76,7 @@ Site::Site(const SiteOptions &options, QObject *parent)
 
     connect(&store_, &HistoryStore::errorOccurred, this,
             [this](const QString &text) { emit said(text + QStringLiteral("; polling goes on")); });
+    connect(&store_, &HistoryStore::migrationProgress, this, &Site::historyProgress);
     connect(&store_, &HistoryStore::writeRecovered, this, [this](qint64 dropped) {
         QString text = QStringLiteral("history file %1 takes writes again").arg(store_.path());
         if (dropped > 0)
@@ -140,7 +141,7 @@ bool Site::openHistory()
     const RecordConfig record = readRecordConfig(ConfigFile(options_.configPath), true);
     if (!options_.record || (options_.dbPath.isEmpty() && !record.enabled))
         return false;
-    store_.setRetentionDays(record.retentionDays);
+    store_.applySettings(record);
     const QString path = QFileInfo(options_.dbPath.isEmpty() ? historyPath(record, options_.configPath)
                                                              : options_.dbPath)
                              .absoluteFilePath();

@@ -96,6 +96,8 @@ signals:
     void deviceOnlineChanged(int address, bool online);
     // Words about the link, the devices, the history and the broker, for a log.
     void said(const QString &text);
+    // An older history file brought up to date in setUp(): how far, 0..100.
+    void historyProgress(int percent);
     void stopped();
 
 private:

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "daily_yield.h"
+#include "day_energy.h"
 #include "sqlite_statement.h"
 
 namespace {
@@ -157,8 +157,11 @@ bool HistoryStore::migrate()
                 return sql;
             }(),
         },
-        DailyYield::schema(),
+        // Days from the controller's totals, replaced by the day_energy step.
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS day_yield(address INTEGER NOT NULL, day INTEGER NOT NULL,"
+                        " PRIMARY KEY(address, day)) WITHOUT ROWID")},
         {QStringLiteral("CREATE TABLE IF NOT EXISTS delivery(address INTEGER PRIMARY KEY, time INTEGER NOT NULL)")},
+        DayEnergy::schema(),
     };
     while (version < SchemaVersion) {
         if (!execSql(m_db, QStringLiteral("BEGIN"), &m_error))
@@ -166,9 +169,9 @@ bool HistoryStore::migrate()
         bool ok = true;
         for (const QString &sql : steps[version])
             ok = ok && execSql(m_db, sql, &m_error);
-        // Files recorded before the days were kept get theirs from the samples.
-        if (ok && version == 1)
-            ok = DailyYield::rebuild(m_db, &m_error);
+        // The days are counted again from the readings the file holds.
+        if (ok && version == 3)
+            ok = rebuildEnergy();
         ++version;
         ok = ok && execSql(m_db, QStringLiteral("PRAGMA user_version=%1").arg(version), &m_error)
              && execSql(m_db, QStringLiteral("COMMIT"), &m_error);
@@ -179,6 +182,21 @@ bool HistoryStore::migrate()
     }
     // Proves the file takes writes now rather than at the first batch.
     return execSql(m_db, QStringLiteral("BEGIN IMMEDIATE; COMMIT"), &m_error);
+}
+
+bool HistoryStore::rebuildEnergy()
+{
+    SqliteStatement any(m_db, QStringLiteral("SELECT EXISTS(SELECT 1 FROM sample)"));
+    if (any.step() != SQLITE_ROW) {
+        m_error = lastError(m_db);
+        return false;
+    }
+    if (any.integer(0) == 0)
+        return true;   // a new file: nothing to count, nothing to say
+    any.reset();
+    emit migrationProgress(0);
+    return DayEnergy::rebuild(m_db, m_energy.rules(), [this](int percent) { emit migrationProgress(percent); },
+                              &m_error);
 }
 
 bool HistoryStore::prepareStatements()
@@ -229,6 +247,14 @@ void HistoryStore::setRetentionDays(int days)
         pruneByRetention();
 }
 
+void HistoryStore::applySettings(const RecordConfig &record)
+{
+    EnergyRules rules = m_energy.rules();
+    rules.maxGapMs = qRound64(record.energyMaxGapSeconds * 1000);
+    setEnergyRules(rules);
+    setRetentionDays(record.retentionDays);
+}
+
 void HistoryStore::pruneByRetention()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -255,6 +281,10 @@ void HistoryStore::setIdentity(const DeviceIdentity &identity)
 {
     // Samples gathered so far belong to whoever answered before.
     flush();
+    const auto known = m_identities.constFind(identity.address);
+    if (known != m_identities.constEnd()
+        && (known->model != identity.model || known->serialNumber != identity.serialNumber))
+        m_energy.breakChain(identity.address);
     m_identities.insert(identity.address, identity);
     m_deviceIds.remove(identity.address);
 }
@@ -265,6 +295,7 @@ void HistoryStore::append(const LiveSample &sample)
         ++m_lost;
         return;
     }
+    m_energy.add(sample);
     if (m_pending.size() >= MaxPendingSamples) {
         m_pending.removeFirst();
         ++m_lost;
@@ -321,8 +352,9 @@ int HistoryStore::labelId(const QString &text)
 bool HistoryStore::flush()
 {
     m_batchTimer.stop();
-    if (m_pending.isEmpty() || !m_open)
+    if ((m_pending.isEmpty() && m_energy.isEmpty()) || !m_open)
         return m_open;
+    const QVector<DayEnergyDelta> days = m_energy.pending();
     QString why;
     if (execSql(m_db, QStringLiteral("BEGIN"), &why)) {
         SqliteStatement &q = m_sql->insert;
@@ -348,7 +380,7 @@ bool HistoryStore::flush()
             }
         }
         if (why.isEmpty())
-            DailyYield::record(m_db, m_pending, &why);
+            DayEnergy::write(m_db, days, &why);
         if (why.isEmpty())
             execSql(m_db, QStringLiteral("COMMIT"), &why);
         if (!why.isEmpty()) {
@@ -364,6 +396,7 @@ bool HistoryStore::flush()
         return false;
     }
     m_pending.clear();
+    m_energy.clearPending();
     if (m_failing) {
         m_failing = false;
         m_error.clear();
@@ -372,7 +405,26 @@ bool HistoryStore::flush()
         emit writeRecovered(dropped);
     }
     pruneByRetention();
+    tellEnergy(days);
     return true;
+}
+
+void HistoryStore::tellEnergy(const QVector<DayEnergyDelta> &days)
+{
+    int address = -1;
+    for (const DayEnergyDelta &d : days) {
+        if (d.address == address)
+            continue;   // a device's days come together
+        address = d.address;
+        EnergyTotals totals;
+        if (energyTotals(address, QDate::fromJulianDay(m_energy.lastDay(address)), &totals))
+            emit energyCommitted(totals);
+    }
+}
+
+bool HistoryStore::energyTotals(int address, const QDate &day, EnergyTotals *out)
+{
+    return m_open && DayEnergy::totals(m_db, address, day, out);
 }
 
 void HistoryStore::fail(const QString &text)

@@ -8,6 +8,8 @@
 #include <QVector>
 #include <functional>
 
+#include "day_energy.h"
+#include "energy_integration.h"
 #include "live_sample.h"
 #include "recording_config.h"
 
@@ -35,7 +37,7 @@ class HistoryStore : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
     static constexpr int DefaultBatchSamples = 50;
     static constexpr int DefaultBatchMs = 5000;
     // Readings held in memory while the file takes no writes (about 3 MB;
@@ -71,7 +73,20 @@ public:
     qint64 prune(qint64 beforeMs);
 
     // Identity of whoever answers at identity.address; later samples refer to it.
+    // Another controller there starts a new energy chain.
     void setIdentity(const DeviceIdentity &identity);
+    // How energy is counted from the readings (EnergyBook); set before open(),
+    // whose rebuild of an older file counts by them too.
+    void setEnergyRules(const EnergyRules &rules) { m_energy.setRules(rules); }
+    const EnergyRules &energyRules() const { return m_energy.rules(); }
+    // What [record] says of keeping and counting: the retention and the
+    // energy rules; before open(), as setEnergyRules().
+    void applySettings(const RecordConfig &record);
+    // Nothing is counted between the last reading of address (every address
+    // with -1) and its next one: the link was lost.
+    void breakChain(int address = -1) { m_energy.breakChain(address); }
+    // Today's and the lifetime energy of address as the file holds them.
+    bool energyTotals(int address, const QDate &day, EnergyTotals *out);
     void append(const LiveSample &sample);
     // Commits what is gathered; false when the write failed (see errorString()).
     bool flush();
@@ -109,9 +124,15 @@ signals:
     // Writing works again after a failure; dropped readings of the spell
     // that held more than MaxPendingSamples.
     void writeRecovered(qint64 dropped);
+    // After a batch is committed, for each address it counted energy for.
+    void energyCommitted(const EnergyTotals &totals);
+    // open() counts the days of a file of the previous schema again: 0..100.
+    void migrationProgress(int percent);
 
 private:
     bool migrate();
+    bool rebuildEnergy();
+    void tellEnergy(const QVector<DayEnergyDelta> &days);
     bool selectRange(SqliteStatement &q, const QString &columns, qint64 fromMs, qint64 toMs, int address);
     bool prepareStatements();
     int deviceId(int address);
@@ -135,6 +156,7 @@ private:
     QHash<int, int> m_deviceIds;               // address -> device row of that identity
     QHash<QString, int> m_labelIds;            // stage and PV-state texts
     QTimer m_batchTimer;
+    EnergyBook m_energy;   // days counted from the readings, not yet written
     struct Statements;
     Statements *m_sql = nullptr;
 };

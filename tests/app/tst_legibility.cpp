@@ -39,7 +39,7 @@
 
 #include "app_setting_dialog.h"
 #include "code_tables.h"
-#include "daily_yield.h"
+#include "day_energy.h"
 #include "form_fonts.h"
 #include "history_export.h"
 #include "history_recording.h"
@@ -467,7 +467,7 @@ int runChild(int argc, char *argv[])
         HistoryStore store;
         if (!store.open(work.filePath(QStringLiteral("history.sqlite"))))
             return 2;
-        for (const LiveSample &s : YieldMonth::samples(DailyYield::today() - (YieldMonth::Days - 1)))
+        for (const LiveSample &s : YieldMonth::samples(QDate::currentDate().addDays(1 - YieldMonth::Days)))
             store.append(s);
         store.flush();
     }

@@ -327,6 +327,10 @@ private slots:
             QTest::addRow("address %d", address)
                 << QStringList{} << serialConfigText(QStringLiteral("/dev/ttyS0"), 9600, address, QStringLiteral("Modbus"))
                 << QStringLiteral("[Serial] serial_address is %1; a device answers at 1 to 247").arg(address);
+        for (const char *gap : {"0", "-5", "a minute", "90000"})
+            QTest::addRow("energy_max_gap %s", gap)
+                << QStringList{} << good + QStringLiteral("[record]\nenergy_max_gap=%1\n").arg(QLatin1String(gap))
+                << QStringLiteral("[record] energy_max_gap \"%1\" is not a number of seconds").arg(QLatin1String(gap));
         QTest::newRow("unwritable out") << QStringList{QStringLiteral("--out"), QStringLiteral("/nonexistent/dir/x")}
                                         << good << QStringLiteral("/nonexistent/dir/x: No such file");
     }

@@ -18,6 +18,7 @@
 #include "history_store.h"
 #include "logger_process.h"
 #include "metrics_endpoint.h"
+#include "monitor_core.h"
 #include "temp_workdir.h"
 
 namespace {
@@ -125,6 +126,7 @@ class tst_metrics : public QObject
 private slots:
     void textFormatPassesPromtool();
     void droppedReadingsAreCounted();
+    void energyCountersFromTheStore();
     void badListenAddressExitsTwo_data();
     void badListenAddressExitsTwo();
     void secondLoggerOnTheSamePortExitsTwo();
@@ -151,6 +153,33 @@ void tst_metrics::droppedReadingsAreCounted()
     QVERIFY2(text.find("\nsolar_history_dropped_readings_total 3\n") != std::string::npos, text.c_str());
 }
 
+// The integrated energy once the history committed it, in joules.
+void tst_metrics::energyCountersFromTheStore()
+{
+    MetricsEndpoint endpoint;
+    MonitorCore core;   // never connected: the feed's one device
+    MetricsFeed feed(endpoint, {&core});
+    QTemporaryDir dir;
+    HistoryStore store;
+    QVERIFY(store.open(dir.filePath(QStringLiteral("h.sqlite"))));
+    feed.setStore(&store);
+    QVERIFY(endpoint.render().find("solar_pv_energy_joules_total{") == std::string::npos);
+    LiveSample s;
+    s.address = core.mainEngine.slaveAddress();
+    s.timeMs = QDateTime::currentMSecsSinceEpoch() - 60000;
+    s.counts[PvPower] = 36000;    // 3600 W
+    s.counts[LoadPower] = 1800;   // 180 W
+    for (int i = 0; i < 3; ++i, s.timeMs += 20000)
+        store.append(s);   // 40 s: 40 Wh and 2 Wh
+    QVERIFY(store.flush());
+    const QString t = QString::fromStdString(endpoint.render());
+    QCOMPARE(promtoolFindings(t.toUtf8()), QString());
+    QVERIFY2(t.contains(QStringLiteral("solar_pv_energy_joules_total{address=\"%1\",serial=\"\"} 144000\n")
+                            .arg(s.address)), qPrintable(t));
+    QVERIFY(t.contains(QStringLiteral("solar_load_energy_joules_total{address=\"%1\",serial=\"\"} 7200\n")
+                           .arg(s.address)));
+}
+
 // Two devices, one with a serial number that needs escaping, counters set.
 void tst_metrics::textFormatPassesPromtool()
 {
@@ -167,6 +196,9 @@ void tst_metrics::textFormatPassesPromtool()
     devices[0].kinds[0].rttBuckets[1] = 3;
     devices[0].kinds[0].rttBuckets[9] = 1;
     devices[0].kinds[0].rttCount = 4;
+    devices[0].haveEnergy = true;
+    devices[0].pvEnergyWh = 1234.5;
+    devices[0].loadEnergyWh = 10;
     devices[1].address = 2;
     std::string text;
     renderMetrics(text, devices, "1.2.3");
@@ -180,6 +212,9 @@ void tst_metrics::textFormatPassesPromtool()
     QVERIFY(t.contains("solar_generated_energy_joules_total{address=\"1\",serial=\"SN\\\"1\\\\\\n\"} 432000000\n"));
     QVERIFY(t.contains("solar_fault_low_voltage{address=\"1\",serial=\"SN\\\"1\\\\\\n\"} 1\n"));
     QVERIFY(t.contains("solar_fault_over_load{address=\"1\",serial=\"SN\\\"1\\\\\\n\"} 0\n"));
+    QVERIFY(t.contains("solar_pv_energy_joules_total{address=\"1\",serial=\"SN\\\"1\\\\\\n\"} 4444200\n"));
+    QVERIFY(t.contains("solar_load_energy_joules_total{address=\"1\",serial=\"SN\\\"1\\\\\\n\"} 36000\n"));
+    QVERIFY(!t.contains("solar_pv_energy_joules_total{address=\"2\""));   // not recorded: no counter
     QVERIFY(t.contains("solar_fault_short_circuit{address=\"1\",serial=\"SN\\\"1\\\\\\n\"} 1\n"));
     QVERIFY(t.contains("kind=\"live\",code=\"4\"} 2\n"));
     // Cumulative buckets: 0 up to 5 ms, 3 from 10 ms on, 4 at +Inf.

@@ -1,5 +1,6 @@
 // The entities beyond the live values, against a real mosquitto: energy
-// today across a midnight and a restart with a real history file, the link
+// today and the lifetime energy across a midnight and a restart with a real
+// history file, the link
 // figures of solar-logger, and the load switch over MQTT with the simulator,
 // refused unless [mqtt] commands=true.
 #include <QJsonDocument>
@@ -9,7 +10,7 @@
 #include <QtTest>
 
 #include "code_tables.h"
-#include "daily_yield.h"
+#include "day_energy.h"
 #include "history_store.h"
 #include "logger_process.h"
 #include "monitor_core.h"
@@ -22,23 +23,21 @@
 
 namespace {
 
-constexpr int Offset = 3600;   // the logger's clock: UTC + 1 h
-
 struct Reading
 {
     int day;   // 0 or 1, after the first day
-    int hh, mm;
-    qint64 generated, consumed;
+    int hh, mm, ss;
+    int pvWatts, loadWatts;
 };
 
-LiveSample sampleAt(qint64 firstDay, const Reading &r)
+LiveSample sampleAt(const QDate &firstDay, const Reading &r)
 {
     LiveSample s;
     s.address = 1;
-    s.utcOffsetSeconds = Offset;
-    s.timeMs = (firstDay + r.day) * 86400000 + (r.hh * 60 + r.mm) * 60000LL - Offset * 1000LL;
-    s.counts[GeneratedEnergyTotal] = r.generated;
-    s.counts[ConsumedEnergyTotal] = r.consumed;
+    s.timeMs = QDateTime(firstDay.addDays(r.day), QTime(r.hh, r.mm, r.ss)).toMSecsSinceEpoch();
+    s.utcOffsetSeconds = QDateTime::fromMSecsSinceEpoch(s.timeMs).offsetFromUtc();
+    s.counts[PvPower] = r.pvWatts * 10;
+    s.counts[LoadPower] = r.loadWatts * 10;
     s.counts[BatteryVoltage] = 1300;
     return s;
 }
@@ -185,14 +184,13 @@ void tst_mqtt_extras::energyTodayAcrossMidnightAndRestart()
     QVERIFY(sub.connectTo(broker.port(), "#"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("history.sqlite"));
-    const qint64 firstDay = DailyYield::today() - 3;
+    const QDate firstDay = QDate::currentDate().addDays(-3);
 
-    // Counts of 0.01 MWh (10 kWh). The first run ends at 22:30; the second
-    // clears the generated total at 23:00 and goes past midnight.
+    // 1200 W of PV and 600 W of load: 10 and 5 Wh each half minute. The
+    // program stops after 23:59:00 and starts again before midnight.
     const QVector<Reading> runs[2] = {
-        {{0, 22, 0, 100, 50}, {0, 22, 10, 101, 50}, {0, 22, 20, 102, 51}, {0, 22, 30, 103, 51}},
-        {{0, 22, 40, 104, 51}, {0, 22, 50, 105, 52}, {0, 23, 0, 2, 52}, {0, 23, 10, 3, 53}, {0, 23, 50, 4, 53},
-         {1, 0, 0, 5, 53}, {1, 0, 10, 6, 54}},
+        {{0, 23, 58, 0, 1200, 600}, {0, 23, 58, 30, 1200, 600}, {0, 23, 59, 0, 1200, 600}},
+        {{0, 23, 59, 40, 1200, 600}, {1, 0, 0, 10, 1200, 600}, {1, 0, 0, 40, 1200, 600}},
     };
     int sent = 0;
     for (const QVector<Reading> &run : runs) {
@@ -204,55 +202,61 @@ void tst_mqtt_extras::energyTodayAcrossMidnightAndRestart()
         QTRY_VERIFY_WITH_TIMEOUT(pub.isConnected(), 5000);
         EnergyTodaySink energy(store, pub);
         for (const Reading &r : run) {
-            // As the logger hands them on: store, state, then the day's figure.
+            // As the logger hands them on: store, state; the energy once committed.
             const LiveSample s = sampleAt(firstDay, r);
             store.append(s);
             pub.publishSample(s);
             energy.writeSample(s);
+            QVERIFY(store.flush());
         }
+        // The first figure waits for the device's release at the second reading.
         sent += run.size();
-        QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/state").size(), sent, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/today").size(), sent, 5000);
+        if (&run == &runs[1]) {
+            // A lower lifetime figure (a file set back) is never published.
+            EnergyTotals lower;
+            lower.address = 1;
+            lower.generatedWh = 1;
+            lower.consumedWh = 1;
+            energy.energyCommitted(lower);
+            ++sent;
+            QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/today").size(), sent, 5000);
+        }
         pub.stop();
-        QVERIFY(store.flush());
     }
 
-    // The first run's first reading has nothing to count from; the second
-    // run's first figure goes out with its release, counted on from the store.
-    const QVector<double> generated{10, 20, 30, 40, 50, 50, 60, 70, 10, 20};
-    const QVector<double> consumed{0, 10, 10, 10, 20, 20, 30, 30, 0, 10};
-    QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/today").size(), generated.size(), 5000);
-    QVector<double> gotGenerated, gotConsumed;
+    // Across the restart nothing is lost and the downtime counts nothing;
+    // the interval across midnight goes to both days by its time in each.
+    const QVector<QVector<double>> expected{
+        // generated today, consumed today, PV energy, load energy (kWh)
+        {0, 0, 0, 0},           {0.010, 0.005, 0.010, 0.005}, {0.020, 0.010, 0.020, 0.010},
+        {0.020, 0.010, 0.020, 0.010}, {0.003, 0.002, 0.030, 0.015}, {0.013, 0.007, 0.040, 0.020},
+        {0, 0, 0.040, 0.020},
+    };
+    QVector<QVector<double>> got;
     for (const ReceivedMessage &m : sub.on("solar/addr1/today")) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\{(\"\\w+\":\\d+\\.\\d{3},?){4}\\}$"))
+                     .match(QString::fromUtf8(m.payload)).hasMatch(), m.payload.constData());
         const QJsonObject o = QJsonDocument::fromJson(m.payload).object();
-        gotGenerated << o.value("generatedEnergyToday").toDouble(-1);
-        gotConsumed << o.value("consumedEnergyToday").toDouble(-1);
+        got.append({o.value("generatedEnergyToday").toDouble(-1), o.value("consumedEnergyToday").toDouble(-1),
+                    o.value("pvEnergy").toDouble(-1), o.value("loadEnergy").toDouble(-1)});
     }
-    QCOMPARE(gotGenerated, generated);
-    QCOMPARE(gotConsumed, consumed);
-    // Monotonic but for the one fall at midnight: never at a start, never the cleared counter.
-    int falls = 0;
-    for (int i = 1; i < gotGenerated.size(); ++i)
-        falls += gotGenerated.at(i) < gotGenerated.at(i - 1);
-    QCOMPARE(falls, 1);
-    QVERIFY(gotGenerated.at(8) < gotGenerated.at(7));
+    QCOMPARE(got, expected);
 
-    // The same figures as the History tab's days.
-    HistoryStore store;
-    QVERIFY(store.open(file));
-    const QVector<DayYield> days = DailyYield::read(store, 1, firstDay, firstDay + 1);
-    QCOMPARE(days.size(), 2);
-    QCOMPARE(days.at(0).generatedKwh(), 70.0);
-    QCOMPARE(days.at(0).consumedKwh(), 30.0);
-    QCOMPARE(days.at(1).generatedKwh(), 20.0);
-
-    const QJsonObject config =
-        QJsonDocument::fromJson(sub.last("homeassistant/sensor/addr1/generatedEnergyToday/config")).object();
-    QCOMPARE(config.value("unit_of_measurement").toString(), QStringLiteral("kWh"));
-    QCOMPARE(config.value("device_class").toString(), QStringLiteral("energy"));
-    QCOMPARE(config.value("state_class").toString(), QStringLiteral("total_increasing"));
-    QCOMPARE(config.value("state_topic").toString(), QStringLiteral("solar/addr1/today"));
-    QCOMPARE(config.value("name").toString(), QStringLiteral("Generated energy today"));
-    QVERIFY(!config.contains("last_reset_value_template"));
+    for (const char *key : {"generatedEnergyToday", "consumedEnergyToday", "pvEnergy", "loadEnergy"}) {
+        const QJsonObject config = QJsonDocument::fromJson(
+            sub.last(QByteArray("homeassistant/sensor/addr1/") + key + "/config")).object();
+        QCOMPARE(config.value("unit_of_measurement").toString(), QStringLiteral("kWh"));
+        QCOMPARE(config.value("device_class").toString(), QStringLiteral("energy"));
+        QCOMPARE(config.value("state_class").toString(), QStringLiteral("total_increasing"));
+        QCOMPARE(config.value("suggested_display_precision").toInt(), 3);
+        QCOMPARE(config.value("state_topic").toString(), QStringLiteral("solar/addr1/today"));
+        QVERIFY(!config.contains("last_reset_value_template"));
+    }
+    QCOMPARE(QJsonDocument::fromJson(sub.last("homeassistant/sensor/addr1/pvEnergy/config"))
+                 .object().value("name").toString(), QStringLiteral("PV energy"));
+    QCOMPARE(QJsonDocument::fromJson(sub.last("homeassistant/sensor/addr1/generatedEnergyToday/config"))
+                 .object().value("name").toString(), QStringLiteral("Generated energy today"));
 }
 
 void tst_mqtt_extras::loggerLinkFiguresAndEnergyToday()
@@ -282,10 +286,13 @@ void tst_mqtt_extras::loggerLinkFiguresAndEnergyToday()
         QCOMPARE(o.value("entity_category").toString(), QStringLiteral("diagnostic"));
         QCOMPARE(o.value("state_topic").toString(), QString::fromUtf8(base + "/link"));
     }
-    // Recording: the day's figures come once counted (the totals stand still here).
-    QTRY_VERIFY_WITH_TIMEOUT(!sub.last(base + "/today").isEmpty(), 10000);
-    QCOMPARE(QJsonDocument::fromJson(sub.last(base + "/today")).object().value("generatedEnergyToday").toDouble(-1),
-             0.0);
+    // Recording: the energy from the simulator's PV power, once committed.
+    QJsonObject energy;
+    QVERIFY2(QTest::qWaitFor([&] {
+        energy = QJsonDocument::fromJson(sub.last(base + "/today")).object();
+        return energy.value("generatedEnergyToday").toDouble() > 0;
+    }, 20000), sub.last(base + "/today").constData());
+    QVERIFY(energy.value("pvEnergy").toDouble() >= energy.value("generatedEnergyToday").toDouble());
 
     // A silent controller: the timeouts show, the answer rate falls.
     SimFaults silent;
@@ -459,7 +466,7 @@ void tst_mqtt_extras::commandsNeedTheirProgram()
     QSignalSpy asked(&pub, &MqttPublisher::loadSwitchRequested);
     QVERIFY(pub.start(c, 1));
     QTRY_VERIFY_WITH_TIMEOUT(pub.isConnected(), 5000);
-    LiveSample s = sampleAt(DailyYield::today(), {0, 12, 0, 1, 1});
+    LiveSample s = sampleAt(QDate::currentDate(), {0, 12, 0, 0, 1, 1});
     pub.publishSample(s);
     s.timeMs += 1000;
     pub.publishSample(s);

@@ -559,10 +559,10 @@ void TstMqttPublisher::homeAssistantRules()
     pub.publishSample(sample(1000));
     pub.setIdentity(identity(1, QStringLiteral("SN5")));
     QTRY_VERIFY_WITH_TIMEOUT(pub.isConnected(), 5000);
-    pub.publishEnergyToday(1, 20, 10);
+    pub.publishEnergy(1, 2.5, 1.25, 120.125, 80.5);
     pub.publishLinkFigures(1, 99.5, 0.4);
     pub.publishSample(sample(3000));
-    const int expected = LiveValueCount + 3 + StatusBits::Count + 2 + 2 + 1;
+    const int expected = LiveValueCount + 3 + StatusBits::Count + 4 + 2 + 1;
     auto configs = [&] {
         QVector<ReceivedMessage> out;
         for (const ReceivedMessage &m : sub.messages())

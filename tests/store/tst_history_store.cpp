@@ -360,14 +360,17 @@ void TstHistoryStore::recordConfig()
     const QString path = dir.filePath(QStringLiteral("config.ini"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Record]\nEnabled=true\ndatabase=/data/h.sqlite\nretention_days=30\n");
+    f.write("[Record]\nEnabled=true\ndatabase=/data/h.sqlite\nretention_days=30\nenergy_max_gap=2.5\n");
     f.close();
     RecordConfig c = readRecordConfig(ConfigFile(path));
     QVERIFY(c.enabled);
     QCOMPARE(c.database, QStringLiteral("/data/h.sqlite"));
     QCOMPARE(c.retentionDays, 30);
+    QCOMPARE(c.energyMaxGapSeconds, 2.5);
+    QVERIFY(c.fault.isEmpty());
     c = readRecordConfig(ConfigFile(dir.filePath(QStringLiteral("missing.ini"))));
     QVERIFY(!c.enabled);   // off unless asked, for the window
+    QCOMPARE(c.energyMaxGapSeconds, RecordConfig::DefaultEnergyMaxGapSeconds);
     QVERIFY(readRecordConfig(ConfigFile(dir.filePath(QStringLiteral("missing.ini"))), true).enabled);
 }
 

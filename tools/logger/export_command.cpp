@@ -71,6 +71,7 @@ int runExportCommand(const QStringList &arguments)
     if (const int code = command.historyPath(&path); code >= 0)
         return code;
     HistoryStore store;
+    command.prepareStore(store);
     if (!store.open(path))
         return command.fail(store.errorString(), 1);
     const CsvExportResult result = exportCsv(store, fromMs, toMs, parser.value(out));

@@ -46,6 +46,15 @@ int HistoryCommand::parse(const QStringList &arguments, const QList<QCommandLine
     return -1;
 }
 
+void HistoryCommand::prepareStore(HistoryStore &store) const
+{
+    const QString configPath = parser.isSet(config) ? parser.value(config) : ConfigFile::defaultPath();
+    EnergyRules rules;
+    rules.maxGapMs = qRound64(readRecordConfig(ConfigFile(configPath), true).energyMaxGapSeconds * 1000);
+    store.setEnergyRules(rules);
+    QObject::connect(&store, &HistoryStore::migrationProgress, &sayMigrationProgress);
+}
+
 int HistoryCommand::historyPath(QString *path) const
 {
     *path = parser.value(db);
@@ -61,4 +70,10 @@ int HistoryCommand::historyPath(QString *path) const
     if (!QFileInfo(*path).isFile())
         return fail(QStringLiteral("no history at %1").arg(*path), 1);
     return -1;
+}
+
+void sayMigrationProgress(int percent)
+{
+    QTextStream(stderr) << "\rsolar-logger: counting the energy of the recorded days again: " << percent
+                        << " %" << (percent >= 100 ? "\n" : "") << Qt::flush;
 }

@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+class HistoryStore;
+
 // What the subcommands that read the history share: their name in messages,
 // --help, and finding the history file through --config or --db as the logger does.
 class HistoryCommand
@@ -18,6 +20,9 @@ public:
     // The history file; returns -1 with *path set, else the exit code after a message.
     int historyPath(QString *path) const;
     int fail(const QString &message, int code) const;
+    // Before store.open(): the energy rules of config.ini, for an older file
+    // counted again on open, and its progress line on stderr.
+    void prepareStore(HistoryStore &store) const;
 
     QCommandLineParser parser;
 
@@ -27,5 +32,9 @@ private:
     QCommandLineOption config;
     QCommandLineOption db;
 };
+
+// The progress line of a history file being brought to the current schema,
+// on stderr: "\rsolar-logger: counting ... 42 %", the line ended at 100.
+void sayMigrationProgress(int percent);
 
 #endif

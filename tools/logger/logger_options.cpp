@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "config_file.h"
+#include "recording_config.h"
 #include "history_store.h"
 #include "link_config.h"
 #include "metrics_endpoint.h"
@@ -48,6 +49,8 @@ QString checkLoggerConfig(const QString &path, BusConfig *busOut)
         }
         reason = unpollableLinkReason(link);
     }
+    if (reason.isEmpty())
+        reason = readRecordConfig(config, true).fault;
     if (busOut)
         *busOut = bus;
     return reason.isEmpty() ? reason : path + QStringLiteral(": ") + reason;
@@ -69,9 +72,10 @@ ParseResult parseLoggerOptions(const QStringList &arguments, LoggerOptions &opti
         "solar-logger export --from TIME --to TIME --out FILE [--config FILE] [--db FILE]\n"
         "  writes the recorded readings of a time range as CSV (ISO 8601 times such as\n"
         "  2026-12-10 or 2026-12-10T08:00:00+01:00; see solar-logger export --help).\n"
-        "solar-logger report [--days N] [--format table|csv|json] [--address N] [--config FILE]\n"
-        "                   [--db FILE]\n"
-        "  prints each day's generated and consumed kWh and battery voltage range."));
+        "solar-logger report [--by day|month|year] [--days N | --from DATE --to DATE]\n"
+        "                   [--format table|csv|json] [--address N] [--config FILE] [--db FILE]\n"
+        "  prints the generated and consumed kWh of each day, month or year, integrated\n"
+        "  from the recorded power, with its coverage and battery voltage range."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));

@@ -15,6 +15,7 @@
 
 #include "config_file.h"
 #include "export_command.h"
+#include "history_command.h"
 #include "line_sink.h"
 #include "logger_options.h"
 #include "metrics_endpoint.h"
@@ -72,6 +73,8 @@ int run(const LoggerOptions &options, LineSink &lines)
     siteOptions.timing = options.timing;
     Site site(siteOptions);
     QObject::connect(&site, &Site::said, &site, &say);
+    // An older file is brought up to date first, which takes a while on a big one.
+    QObject::connect(&site, &Site::historyProgress, &site, &sayMigrationProgress);
     feedSink(site, lines);
     if (!site.setUp())
         return fail(site.errorString());

@@ -150,6 +150,26 @@ void renderMetrics(std::string &out, const std::vector<DeviceMetrics> &devices, 
             appendValue(out, d.sample.value(g.value) * g.factor);
         }
     }
+    const struct
+    {
+        const char *name;
+        double DeviceMetrics::*wh;
+        const char *help;
+    } energyCounters[] = {
+        {"solar_pv_energy_joules_total", &DeviceMetrics::pvEnergyWh,
+         "PV energy integrated from the recorded power readings"},
+        {"solar_load_energy_joules_total", &DeviceMetrics::loadEnergyWh,
+         "Load energy integrated from the recorded power readings"},
+    };
+    for (const auto &c : energyCounters) {
+        appendHead(out, c.name, "counter", c.help);
+        for (const DeviceMetrics &d : devices) {
+            if (!d.haveEnergy)
+                continue;
+            appendSeries(out, c.name, d);
+            appendValue(out, d.*c.wh * 3600.0);
+        }
+    }
     // One gauge per fault lamp, named as the status-bit table says.
     for (const StatusBit &bit : StatusBits::table) {
         if (!bit.metric)
@@ -456,9 +476,22 @@ void MetricsFeed::writeIdentity(const DeviceIdentity &identity, qint64, int)
     publish();
 }
 
-void MetricsFeed::setStore(const HistoryStore *store)
+void MetricsFeed::setStore(HistoryStore *store)
 {
     store_ = store;
+    disconnect(energy_);
+    if (store)
+        energy_ = connect(store, &HistoryStore::energyCommitted, this, [this](const EnergyTotals &t) {
+            Device *d = deviceAt(t.address);
+            if (!d)
+                return;
+            DeviceMetrics &m = metrics_[size_t(d - devices_.data())];
+            // A counter: never below what a scrape has seen.
+            m.pvEnergyWh = qMax(m.pvEnergyWh, t.generatedWh);
+            m.loadEnergyWh = qMax(m.loadEnergyWh, t.consumedWh);
+            m.haveEnergy = true;
+            publish();
+        });
     publish();
 }
 

@@ -33,6 +33,10 @@ struct DeviceMetrics
     bool haveSample = false;   // values are only shown while up and once read
     LiveSample sample;
     RequestCounters kinds[RequestKindCount];
+    // Integrated from the recorded power readings once the history holds them.
+    bool haveEnergy = false;
+    double pvEnergyWh = 0;
+    double loadEnergyWh = 0;
 };
 
 // The Prometheus text format of the devices' metrics, appended to out.
@@ -95,8 +99,9 @@ public:
     void writeSample(const LiveSample &sample) override;
     void writeIdentity(const DeviceIdentity &identity, qint64 timeMs,
                        int utcOffsetSeconds) override;
-    // The history whose dropped readings are counted; none when not recording.
-    void setStore(const HistoryStore *store);
+    // The history whose dropped readings are counted and whose energy totals
+    // are shown; none when not recording.
+    void setStore(HistoryStore *store);
     void publish();
 
 private:
@@ -111,6 +116,7 @@ private:
     QVector<Device> devices_;
     std::vector<DeviceMetrics> metrics_;
     const HistoryStore *store_ = nullptr;
+    QMetaObject::Connection energy_;
     QTimer refresh_;
 };
 
