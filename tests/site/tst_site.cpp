@@ -1,7 +1,8 @@
 // The site on a simulated bus over TCP with a real broker: a device switched
 // on after the start is found by a rescan and gets everything the listed ones
 // get (its MQTT entities, its metrics series, its history), and a device
-// removed takes all of it with it.
+// removed takes all of it with it; MQTT settings that cannot be started
+// with stop it before the line; one supervisor for a device alone and a bus.
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,6 +45,8 @@ class tst_site : public QObject
 
 private slots:
     void deviceSwitchedOnLaterGetsItsEntitiesAndMetrics();
+    void mqttThatCannotStartRefusesTheSetUp_data();
+    void mqttThatCannotStartRefusesTheSetUp();
     void silentLineBegunAnewAndPolledAgain_data();
     void silentLineBegunAnewAndPolledAgain();
 };
@@ -143,6 +146,43 @@ void tst_site::deviceSwitchedOnLaterGetsItsEntitiesAndMetrics()
         for (const LiveSample &s : recorded)
             QCOMPARE(s.value(BatteryVoltage), batteryOf(a) / 100.0);
     }
+}
+
+void tst_site::mqttThatCannotStartRefusesTheSetUp_data()
+{
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<bool>("notStarted");   // else the bridge's own words
+    QTest::newRow("one device") << QString() << true;
+    QTest::newRow("a bus") << QStringLiteral("[bus]\naddresses=1,2\n") << false;
+}
+
+// Settings the broker connection cannot be set up with stop the site before
+// anything goes on the line, with the reason said.
+void tst_site::mqttThatCannotStartRefusesTheSetUp()
+{
+    QFETCH(QString, bus);
+    QFETCH(bool, notStarted);
+    TempWorkDir dir;
+    const QString ca = dir.path() + QStringLiteral("/missing-ca.pem");
+    dir.writeConfig(tcpConfigText(9, QStringLiteral("TCP Modbus"), QStringLiteral("MPPT")) + bus
+                    + QStringLiteral("[mqtt]\nenabled=true\nhost=127.0.0.1\nca_file=%1\n").arg(ca));
+    SiteOptions options;
+    options.configPath = dir.configPath();
+    QCOMPARE(readBusConfig(ConfigFile(options.configPath), options.bus), QString());
+    options.record = false;
+    Site site(options);
+    QStringList said;
+    connect(&site, &Site::said, this, [&said](const QString &text) { said.append(text); });
+    QVERIFY(!site.setUp());
+    const QString cannotRead = QStringLiteral("MQTT: the CA file %1 cannot be read").arg(ca);
+    if (notStarted) {
+        QCOMPARE(site.errorString(), QStringLiteral("not started: see [mqtt] in %1").arg(options.configPath));
+        QVERIFY2(said.contains(cannotRead), qPrintable(said.join('\n')));
+    } else {
+        QCOMPARE(site.errorString(), cannotRead);
+    }
+    QVERIFY(!site.line().linkIsUp());
+    QVERIFY(site.finish());
 }
 
 void tst_site::silentLineBegunAnewAndPolledAgain_data()
