@@ -117,21 +117,21 @@ bool Site::setUp()
     recording_ = openHistory();
     if (!startMqtt())
         return false;
-    bool published = true;
     if (isBus()) {
         for (int a : qAsConst(options_.bus.addresses))
             addDevice(a);
-        for (const auto &d : qAsConst(devices_))
-            published = published && (!mqttEnabled_ || d->publisher);
     } else {
         // Over TCP the engine keeps the address it has (1 at the start); a
         // serial link names it.
         addDevice(readLinkConfig(ConfigFile(options_.configPath)).deviceAddress(1));
-        published = !mqttEnabled_ || devices_.first()->publisher;
     }
-    if (!published)
-        error_ = QStringLiteral("not started: see [mqtt] in %1").arg(options_.configPath);
-    return published;
+    for (const auto &d : qAsConst(devices_)) {
+        if (mqttEnabled_ && !d->publisher) {
+            error_ = QStringLiteral("not started: see [mqtt] in %1").arg(options_.configPath);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Unless recording is off (--no-record, or [record] enabled=false without
