@@ -176,9 +176,12 @@ void Site::addDevice(int address)
 {
     if (devices_.contains(address))
         return;
-    const LinkConfig link = readLinkConfig(ConfigFile(options_.configPath));
+    // A single device takes the link's type at every connect; a bus's may have its own.
+    const QString controller =
+        isBus() ? options_.bus.controllerFor(address, readLinkConfig(ConfigFile(options_.configPath)).controller)
+                : QString();
     auto d = std::make_shared<Device>();
-    d->core = line_.addDevice(address, options_.bus.controllerFor(address, link.controller));
+    d->core = line_.addDevice(address, controller);
     d->recorder = std::make_unique<Recorder>(*d->core);
     supervisor_.watch(d->core);
     connect(d->recorder.get(), &Recorder::sampleTaken, this, &Site::sampleTaken, Qt::DirectConnection);
