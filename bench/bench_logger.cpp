@@ -20,7 +20,7 @@
 
 #include "bench_support.h"
 #include "counting_malloc.h"
-#include "headless_logger.h"
+#include "site.h"
 #include "line_sink.h"
 #include "poll_schedule.h"
 
@@ -113,6 +113,15 @@ void measureProcess(const QString &dir, quint16 port, int seconds)
                  QStringLiteral("target <= %1 MB").arg(RssTargetMb), mb / RssTargetMb, mb <= RssTargetMb);
 }
 
+// A logger's site on config, recording nothing.
+SiteOptions siteOptions(const QString &config)
+{
+    SiteOptions options;
+    options.configPath = config;
+    options.record = false;
+    return options;
+}
+
 // In this process: allocations of this thread while the logger polls, per
 // request, against one bare stop and start of a timer.
 void measureAllocations(const QString &dir, quint16 port)
@@ -121,15 +130,17 @@ void measureAllocations(const QString &dir, quint16 port)
     writeFile(config, tcpConfig(port));
     const int fd = ::open("/dev/null", O_WRONLY);
     LineSink lines(fd, LineSink::Format::JsonLines, true);
-    HeadlessLogger logger(config);
-    logger.addSink(&lines);
+    Site logger(siteOptions(config));
+    logger.setUp();
+    feedSink(logger, lines);
+    MonitorCore &core = *logger.core(logger.addresses().value(0));
     logger.start();
     // Warm: every decoded text and buffer has had its largest value.
     runEventsUntil([] { return false; }, 6000);
 
     void *warm[2];
     backtrace(warm, 2);   // loads what backtrace needs before counting starts
-    const quint16 t0 = logger.core.mainEngine.transactionId;
+    const quint16 t0 = core.mainEngine.transactionId;
     timerAllocations = 0;
     // Counting starts inside the loop, past the loop's own timer and event
     // loop, so only the logger's allocations are counted.
@@ -137,7 +148,7 @@ void measureAllocations(const QString &dir, quint16 port)
     runEventsUntil([] { return false; }, 6000);
     const long polled = CountingMalloc::stop();
     const long polledForTimers = timerAllocations;
-    const int requests = quint16(logger.core.mainEngine.transactionId - t0);
+    const int requests = quint16(core.mainEngine.transactionId - t0);
 
     QTimer bare;
     bare.start(100);
@@ -167,21 +178,23 @@ void measureCycle(const QString &dir, quint16 port)
 {
     const QString config = dir + QStringLiteral("/cycle.ini");
     writeFile(config, tcpConfig(port));
-    HeadlessLogger logger(config);
+    Site logger(siteOptions(config));
+    logger.setUp();
+    MonitorCore &core = *logger.core(logger.addresses().value(0));
     QVector<qint64> runDataAt;
     qint64 lineNs = 0;
     QElapsedTimer clock, sent;
     clock.start();
-    QObject::connect(&logger.core, &MonitorCore::stepAnswered, &logger,
+    QObject::connect(&core, &MonitorCore::stepAnswered, &logger,
                      [&](MonitorCore::StepResult r, const DeviceData &) {
                          if (r == MonitorCore::StepResult::ModbusRunData)
                              runDataAt.append(clock.nsecsElapsed());
                      });
-    QObject::connect(&logger.core, &MonitorCore::frameSent, &logger, [&](const QByteArray &frame) {
+    QObject::connect(&core, &MonitorCore::frameSent, &logger, [&](const QByteArray &frame) {
         if (!frame.isEmpty())
             sent.start();
     });
-    QObject::connect(&logger.core, &MonitorCore::replyOutcome, &logger, [&](bool) {
+    QObject::connect(&core, &MonitorCore::replyOutcome, &logger, [&](bool) {
         if (sent.isValid())
             lineNs += sent.nsecsElapsed();
         sent.invalidate();
@@ -200,7 +213,7 @@ void measureCycle(const QString &dir, quint16 port)
     }
     const double cycleMs = (runDataAt.last() - fromNs) / 1e6 / cycles;
     const double lineMs = lineNs / 1e6 / cycles;
-    const double paceMs = double(pollScheduleLength(logger.core.mainEngine)) * logger.core.tickInterval();
+    const double paceMs = double(pollScheduleLength(core.mainEngine)) * core.tickInterval();
     const double limitMs = 1.1 * lineMs + paceMs;
     reportResult(QStringLiteral("single-device logger cycle (Modbus TCP)"), cycleMs, QStringLiteral("ms"),
                  QStringLiteral("<= 1.1 x line time %1 ms + pace %2 ms = %3 ms")

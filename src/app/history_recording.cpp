@@ -85,12 +85,9 @@ void HistoryRecording::applyRecord(const RecordConfig &record)
                            .arg(dropped)
                            .arg(HistoryStore::MaxPendingSamples));
         });
-        store_->setRetentionDays(record.retentionDays);
         if (!record.fault.isEmpty())
             report(record.fault);   // and the default holds
-        EnergyRules rules;
-        rules.maxGapMs = qRound64(record.energyMaxGapSeconds * 1000);
-        store_->setEnergyRules(rules);
+        store_->applySettings(record);
         connect(store_.get(), &HistoryStore::migrationProgress, this, [this](int percent) {
             // open() holds the event loop: the bar is painted at once.
             window_->statusBar()->showMessage(
@@ -100,7 +97,7 @@ void HistoryRecording::applyRecord(const RecordConfig &record)
         store_->open(path);   // a failure is reported; samples are then counted as lost
         recorder_.setStore(store_.get());
     } else {
-        store_->setRetentionDays(record.retentionDays);
+        store_->applySettings(record);
     }
     if (!wasOn)
         emit recordingChanged(true);

@@ -247,6 +247,14 @@ void HistoryStore::setRetentionDays(int days)
         pruneByRetention();
 }
 
+void HistoryStore::applySettings(const RecordConfig &record)
+{
+    EnergyRules rules = m_energy.rules();
+    rules.maxGapMs = qRound64(record.energyMaxGapSeconds * 1000);
+    setEnergyRules(rules);
+    setRetentionDays(record.retentionDays);
+}
+
 void HistoryStore::pruneByRetention()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

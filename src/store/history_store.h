@@ -79,6 +79,9 @@ public:
     // whose rebuild of an older file counts by them too.
     void setEnergyRules(const EnergyRules &rules) { m_energy.setRules(rules); }
     const EnergyRules &energyRules() const { return m_energy.rules(); }
+    // What [record] says of keeping and counting: the retention and the
+    // energy rules; before open(), as setEnergyRules().
+    void applySettings(const RecordConfig &record);
     // Nothing is counted between the last reading of address (every address
     // with -1) and its next one: the link was lost.
     void breakChain(int address = -1) { m_energy.breakChain(address); }

@@ -20,7 +20,8 @@
 #include <unistd.h>
 
 #include "event_wait.h"
-#include "headless_logger.h"
+#include "sample_sink.h"
+#include "site.h"
 #include "logger_process.h"
 #include "simulated_controller.h"
 #include "temp_workdir.h"
@@ -402,13 +403,18 @@ private slots:
             void writeIdentity(const DeviceIdentity &, qint64, int) override {}
         } sink;
         sink.pv.reserve(100000);
-        HeadlessLogger logger(dir.configPath());
-        logger.core.setPollTiming(0, 1);
-        logger.addSink(&sink);
+        SiteOptions options;
+        options.configPath = dir.configPath();
+        options.record = false;
+        Site logger(options);
+        QVERIFY(logger.setUp());
+        MonitorCore &core = *logger.core(logger.addresses().value(0));
+        core.setPollTiming(0, 1);
+        feedSink(logger, sink);
         // Counted, not read off the 16-bit transaction id: polled without
         // a pause the logger makes more than 65536 requests in the run.
         qint64 sent = 0;
-        QObject::connect(&logger.core, &MonitorCore::frameSent, &logger, [&sent](const QByteArray &frame) {
+        QObject::connect(&core, &MonitorCore::frameSent, &logger, [&sent](const QByteArray &frame) {
             sent += frame.isEmpty() ? 0 : 1;
         });
         logger.start();

@@ -488,7 +488,8 @@ void tst_mqtt_extras::commandsNeedTheirProgram()
     QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 3000);
     QCOMPARE(asked.at(0).at(0).toInt(), 1);
     QCOMPARE(asked.at(0).at(1).toBool(), false);
-    QCOMPARE(sub.on("solar/addr1/load/result").size(), 1);   // the long one, refused
+    // The answer goes through the broker: it may come in after the request.
+    QTRY_COMPARE_WITH_TIMEOUT(sub.on("solar/addr1/load/result").size(), 1, 3000);   // the long one, refused
     QCOMPARE(QJsonDocument::fromJson(sub.last("solar/addr1/load/result")).object().value("result").toString(),
              QStringLiteral("refused"));
     QVERIFY(sub.on("solar/addr9/load/result").isEmpty());

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bus_config.h"
-#include "headless_logger.h"
+#include "link_supervisor.h"
 #include "line_sink.h"
 
 struct LoggerOptions
@@ -16,7 +16,7 @@ struct LoggerOptions
     LineSink::Format format = LineSink::Format::JsonLines;
     QString dbPath;        // --db; empty: [record] database or the default
     bool record = true;    // false: --no-record
-    HeadlessLogger::Timing timing;
+    LinkSupervisor::Timing timing;
     // --metrics or [metrics] listen: where /metrics is served; empty: nowhere.
     std::string metricsHost;
     int metricsPort = -1;

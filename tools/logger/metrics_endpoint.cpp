@@ -10,6 +10,7 @@
 #include "code_tables.h"
 #include "history_store.h"
 #include "monitor_core.h"
+#include "site.h"
 
 namespace {
 
@@ -397,28 +398,56 @@ MetricsFeed::MetricsFeed(MetricsEndpoint &endpoint, const QVector<MonitorCore *>
                          QObject *parent)
     : QObject(parent), endpoint_(endpoint)
 {
-    for (MonitorCore *core : cores) {
-        Device device;
-        device.core = core;
-        devices_.append(device);
-        connect(core, &MonitorCore::linkChanged, this, [this, core](const MonitorCore::LinkEvent &e) {
-            // A device is up again only once it answers on the new link.
-            if (e.state != MonitorCore::LinkState::Up)
-                for (Device &d : devices_)
-                    if (d.core == core)
-                        d.lastAnswer.invalidate();
-            publish();
-        });
-        connect(core, &MonitorCore::stepAnswered, this, [this, core] {
-            for (Device &d : devices_)
-                if (d.core == core)
-                    d.lastAnswer.start();
-        });
-    }
-    metrics_.resize(size_t(devices_.size()));
+    for (MonitorCore *core : cores)
+        addCore(core);
     connect(&refresh_, &QTimer::timeout, this, &MetricsFeed::publish);
     refresh_.start(500);
     publish();
+}
+
+void MetricsFeed::addCore(MonitorCore *core)
+{
+    Device device;
+    device.core = core;
+    devices_.append(device);
+    metrics_.emplace_back();
+    connect(core, &MonitorCore::linkChanged, this, [this, core](const MonitorCore::LinkEvent &e) {
+        // A device is up again only once it answers on the new link.
+        if (e.state != MonitorCore::LinkState::Up)
+            for (Device &d : devices_)
+                if (d.core == core)
+                    d.lastAnswer.invalidate();
+        publish();
+    });
+    connect(core, &MonitorCore::stepAnswered, this, [this, core] {
+        for (Device &d : devices_)
+            if (d.core == core)
+                d.lastAnswer.start();
+    });
+    publish();
+}
+
+void MetricsFeed::removeCore(const MonitorCore *core)
+{
+    for (int i = 0; i < devices_.size(); ++i) {
+        if (devices_[i].core != core)
+            continue;
+        disconnect(core, nullptr, this, nullptr);
+        devices_.remove(i);
+        metrics_.erase(metrics_.begin() + i);
+        publish();
+        return;
+    }
+}
+
+void MetricsFeed::follow(Site &site)
+{
+    for (int a : site.addresses())
+        addCore(site.core(a));
+    connect(&site, &Site::deviceAppeared, this, [this, &site](int address) { addCore(site.core(address)); });
+    connect(&site, &Site::deviceRemoved, this, [this, &site](int address) { removeCore(site.core(address)); });
+    feedSink(site, *this);
+    setStore(site.store());
 }
 
 MetricsFeed::Device *MetricsFeed::deviceAt(int address)

@@ -20,6 +20,7 @@
 
 class HistoryStore;
 class MonitorCore;
+class Site;
 namespace httplib { class Server; }
 
 // What one device's metrics say at one moment: plain data, copied across to
@@ -76,7 +77,8 @@ private:
 
 // Gathers the metrics of the logger's cores on the polling thread and hands
 // them to the endpoint: after every sample, on every link change and twice a
-// second for the counters.
+// second for the counters. Following a site, a device's series come and go
+// with the device.
 class MetricsFeed : public QObject, public SampleSink
 {
     Q_OBJECT
@@ -87,6 +89,12 @@ public:
 
     MetricsFeed(MetricsEndpoint &endpoint, const QVector<MonitorCore *> &cores,
                 QObject *parent = nullptr);
+
+    void addCore(MonitorCore *core);
+    void removeCore(const MonitorCore *core);
+    // Every device of site, now and as they appear and go, its samples and
+    // its history.
+    void follow(Site &site);
 
     void writeSample(const LiveSample &sample) override;
     void writeIdentity(const DeviceIdentity &identity, qint64 timeMs,

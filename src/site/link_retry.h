@@ -8,7 +8,7 @@
 
 #include "monitor_core.h"
 
-// When the logger tries its link again after a loss. A serial port whose
+// When a site tries its link again after a loss. A serial port whose
 // path is gone (an adapter unplugged, its /dev/serial/by-id name removed) is
 // watched, and reopened as soon as the path is back; anything else is tried
 // again after a pause that doubles with each failure.
@@ -28,6 +28,10 @@ public:
     void linkDown(const MonitorCore::LinkEvent &event);
     void stop();
     int nextRetryMs() const { return retryMs_; }
+
+signals:
+    // What it plans, in words for a log.
+    void said(const QString &text);
 
 private:
     void lookForPort();

@@ -3,7 +3,9 @@
 
 #include "live_sample.h"
 
-// Where the logger hands each answered live-value step and the device's
+class Site;
+
+// Where a site hands each answered live-value step and the device's
 // identity: its own line writer, and whatever else records or publishes them.
 // Called on the logger's thread, inside the poll that produced the sample;
 // a sink that needs time queues the work instead of waiting.
@@ -15,5 +17,8 @@ public:
     virtual void writeIdentity(const DeviceIdentity &identity, qint64 timeMs,
                                int utcOffsetSeconds) = 0;
 };
+
+// Hands sink every sample and identity of site's devices.
+void feedSink(Site &site, SampleSink &sink);
 
 #endif

@@ -1,14 +1,8 @@
 #include "link_retry.h"
 
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace {
-
-void say(const QString &line)
-{
-    QTextStream(stderr) << "solar-logger: " << line << '\n';
-}
 
 bool serialReason(MonitorCore::LinkReason reason)
 {
@@ -47,12 +41,12 @@ void LinkRetry::linkDown(const MonitorCore::LinkEvent &event)
     // A dangling symbolic link counts as gone too.
     if (serialReason(event.reason) && !event.portName.isEmpty() && !QFileInfo::exists(event.portName)) {
         watchedPath_ = event.portName;
-        say(QStringLiteral("serial port %1 is gone; it is opened again as soon as it is back")
+        emit said(QStringLiteral("serial port %1 is gone; it is opened again as soon as it is back")
                 .arg(watchedPath_));
         watchTimer_.start();
         return;
     }
-    say(QStringLiteral("retrying in %1 ms").arg(retryMs_));
+    emit said(QStringLiteral("retrying in %1 ms").arg(retryMs_));
     retryTimer_.start(retryMs_);
     retryMs_ = qMin(maxMs_, retryMs_ * 2);
 }
@@ -68,6 +62,6 @@ void LinkRetry::lookForPort()
     if (!QFileInfo::exists(watchedPath_))
         return;
     watchTimer_.stop();
-    say(QStringLiteral("serial port %1 is back").arg(watchedPath_));
+    emit said(QStringLiteral("serial port %1 is back").arg(watchedPath_));
     reconnect_();
 }
