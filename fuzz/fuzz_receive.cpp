@@ -130,8 +130,8 @@ void resetWindow()
         e->transactionId = 1;
     }
     MonitorCoreProbe::clearRxBuffer(w.core);
-    w.core.paramRequestState = 0;
-    w.core.pollReplyState = 5;
+    w.core.paramRequestState = MonitorCore::ParamState::Idle;
+    w.core.pollReplyState = MonitorCore::PollReply::Waiting;
     w.core.tcpSocket.readAll();   // bytes left unread while no request was pending
     stream.clear();
 }
