@@ -284,13 +284,15 @@ void tst_bus_line::intervalSetsEachDevicesCycle()
 // but the bus paces the requests.
 void tst_bus_line::rtuFramesFollowTheSilence()
 {
-    SimulatorThread sim(ProtocolModbusRtu, ControllerMppt);
-    QMetaObject::invokeMethod(sim.controller(), [&] { sim.controller()->addDevice(2); },
-                              Qt::BlockingQueuedConnection);
+    // Declared before the simulator, so they outlive its thread: its
+    // handlers write into them until it stops.
     QMutex mutex;
     QElapsedTimer clock;
     clock.start();
     QList<QPair<bool, qint64>> events;   // (a request, when) as the simulator saw them
+    SimulatorThread sim(ProtocolModbusRtu, ControllerMppt);
+    QMetaObject::invokeMethod(sim.controller(), [&] { sim.controller()->addDevice(2); },
+                              Qt::BlockingQueuedConnection);
     QObject::connect(sim.controller(), &SimulatedController::requestReceived, sim.controller(), [&] {
         QMutexLocker lock(&mutex);
         events.append({true, clock.nsecsElapsed()});

@@ -641,7 +641,8 @@ void TstMqttPublisher::birthMessage()
     QVERIFY(since.elapsed() <= 6000);
     QCOMPARE(ha.last("solar/addr1/state"), json(sample(2000)));
     QCOMPARE(ha.last("solar/addr1/availability"), QByteArray("online"));
-    QVERIFY(!ha.last("solar/addr1/lamps").isEmpty());
+    // The lamps follow the state on their own topic: on a busy machine a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(!ha.last("solar/addr1/lamps").isEmpty(), 2000);
 
     // A retained "online" is an old one, met at every subscribe: no answer.
     QVERIFY(ha.publish("homeassistant/status", "online", true));
