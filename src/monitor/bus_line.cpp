@@ -53,6 +53,17 @@ void keepLatest(QElapsedTimer &line, const QElapsedTimer &other)
         line = other;
 }
 
+QByteArray readAllOff(QIODevice *link)
+{
+    return link ? link->readAll() : QByteArray();
+}
+
+// An answer whose bytes behind it make it another device's, or maybe so.
+bool leftOut(MonitorCore::Behind behind)
+{
+    return behind == MonitorCore::Behind::Unclear || behind == MonitorCore::Behind::SecondDevice;
+}
+
 } // namespace
 
 BusLine::BusLine(QObject *parent) : QObject(parent)
@@ -281,22 +292,26 @@ void BusLine::onReadyRead()
         active_->dataReceiveSlot();
         return;
     }
-    if (QIODevice *link = carrier_.activeLink())
-        link->readAll();
-    if (turn_ == Turn::Step && replyIn_)
+    const QByteArray bytes = readAllOff(carrier_.activeLink());
+    if (turn_ == Turn::Step && replyIn_) {
         strayAfterReply_ = true;
-    else if (held_)
+        active_->noteBytesBehind(bytes);
+    } else if (held_) {
         heldDoubtful_ = true;
+        held_->core->noteBytesBehind(bytes);
+    }
 }
 
 void BusLine::dropStaleBytes()
 {
     QIODevice *link = carrier_.activeLink();
     if (link && link->bytesAvailable() > 0) {
-        link->readAll();
+        const QByteArray bytes = link->readAll();
         lineActivity_.start();
-        if (held_)
+        if (held_) {
             heldDoubtful_ = true;
+            held_->core->noteBytesBehind(bytes);
+        }
     }
 }
 
@@ -556,21 +571,16 @@ void BusLine::endTurn()
     }
     case Turn::Step: {
         d->answered = turnAnswered_;
-        if (core->requestWasResent())
-            strayAfterReply_ = false;
-        if (turnAnswered_ && !strayAfterReply_ && quietMs_ > 0) {
+        const MonitorCore::Behind behind = core->behindAnswer(strayAfterReply_);
+        if (turnAnswered_ && !leftOut(behind) && quietMs_ > 0) {
             // Shown and recorded once the quiet time has passed in silence.
             held_ = d;
-            heldDoubtful_ = false;
+            heldDoubtful_ = strayAfterReply_;
             quiet_.start(quietMs_);
         } else {
-            core->endPollStep(turnAnswered_, strayAfterReply_);
-            if (strayAfterReply_)
-                d->cycleDoubtful = true;
-            if (strayAfterReply_ && !d->doubtSaid) {
-                d->doubtSaid = true;
-                emit doubtfulAnswers(d->address);
-            }
+            core->endPollStep(turnAnswered_, leftOut(behind));
+            if (behind == MonitorCore::Behind::SecondDevice)
+                noteSecondDevice(*d);
         }
         const int length = pollScheduleLength(core->mainEngine);
         const bool cycleEnded = core->pollStep() == length - 1;
@@ -590,14 +600,19 @@ void BusLine::releaseHeld()
     if (!d)
         return;
     held_ = nullptr;
-    const bool doubtful = heldDoubtful_ && !d->core->requestWasResent();
-    d->core->endPollStep(true, doubtful);
-    if (!doubtful)
-        return;
-    d->cycleDoubtful = true;
-    if (!d->doubtSaid) {
-        d->doubtSaid = true;
-        emit doubtfulAnswers(d->address);
+    const MonitorCore::Behind behind = d->core->behindAnswer(heldDoubtful_);
+    d->core->endPollStep(true, leftOut(behind));
+    if (behind == MonitorCore::Behind::SecondDevice)
+        noteSecondDevice(*d);
+}
+
+// Said once per spell: a cycle without a second answer ends it.
+void BusLine::noteSecondDevice(Device &d)
+{
+    d.cycleDoubtful = true;
+    if (!d.doubtSaid) {
+        d.doubtSaid = true;
+        emit doubtfulAnswers(d.address);
     }
 }
 

@@ -164,6 +164,7 @@ private:
     void endDeviceTurn(Device &d, bool cycleEnded);
     void abandonTurn();
     void releaseHeld();
+    void noteSecondDevice(Device &d);
     void failQueuedCommands();
     void closeCycle(Device &d);
     void setOnline(Device &d, bool online);
@@ -187,7 +188,7 @@ private:
     std::deque<QueuedCommand> commands_;
     std::shared_ptr<LineReply> turnReply_;
     Device *held_ = nullptr;   // its answered step waits out the quiet time
-    bool heldDoubtful_ = false;
+    bool heldDoubtful_ = false;   // bytes came behind the held answer
     int quietMs_ = DefaultQuietMs;
     bool bytesSeen_ = false;
     int cycleIntervalMs_ = StepPace;

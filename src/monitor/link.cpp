@@ -449,6 +449,8 @@ void MonitorCore::dataSendSlot()
     answeredAt_.invalidate();
     bytesAfterAnswer_ = false;
     resent_ = engine->retryCount > 0;
+    answerCopy_.clear();
+    behind_.clear();
     rxBuffer.resize(0);   // keeps its capacity: a poll allocates nothing here
     lastExceptionCode_ = -1;
     const int length = qBound(0, engine->txLength, int(sizeof engine->txFrame));
@@ -509,7 +511,9 @@ void MonitorCore::dataReceiveSlot()
         // its request, or noise. Read, so they cannot meet the next one.
         if (QIODevice *link = activeLink()) {
             if (link->bytesAvailable() > 0) {
-                link->readAll();
+                const QByteArray bytes = link->readAll();
+                if (!engine && answeredAt_.isValid())
+                    noteBytesBehind(bytes);
                 rtuLineDirty_ = true;
                 rtuLineActivity_.start();
             }
@@ -520,8 +524,11 @@ void MonitorCore::dataReceiveSlot()
         // Left in the link's buffer until a request is pending, all but the
         // newest bytes of a flood: nothing older than a frame can be its answer.
         if (QIODevice *link = activeLink()) {
-            if (link->bytesAvailable() > MaxIdleBytes)
-                link->skip(link->bytesAvailable() - KeptIdleBytes);
+            const qint64 extra = link->bytesAvailable() - KeptIdleBytes;
+            if (extra > MaxIdleBytes - KeptIdleBytes && answeredAt_.isValid())
+                noteBytesBehind(link->read(extra));
+            else if (extra > MaxIdleBytes - KeptIdleBytes)
+                link->skip(extra);
         }
         return;
     }
@@ -564,6 +571,24 @@ void MonitorCore::dataReceiveSlot()
     engine->processResponse();
 }
 
+void MonitorCore::noteBytesBehind(const QByteArray &bytes)
+{
+    // One byte past a copy is enough to know it is not one.
+    if (resent_ && behind_.size() <= answerCopy_.size())
+        behind_.append(bytes.left(answerCopy_.size() + 1 - behind_.size()));
+}
+
+MonitorCore::Behind MonitorCore::behindAnswer(bool bytesSeen) const
+{
+    if (!bytesSeen)
+        return Behind::Nothing;
+    if (!resent_)
+        return Behind::SecondDevice;
+    // The other send's answer may have lost its head among the bytes before
+    // the one taken: its tail behind is a copy all the same.
+    return !answerCopy_.isEmpty() && answerCopy_.endsWith(behind_) ? Behind::LateCopy : Behind::Unclear;
+}
+
 // Everything the link holds, read into rxBuffer's own storage.
 void MonitorCore::appendAvailable(QIODevice *link)
 {
@@ -582,8 +607,11 @@ void MonitorCore::appendAvailable(QIODevice *link)
 void MonitorCore::dataReceiveSuccessSlot()
 {
     const bool carriesParameter = sender() != &scanEngine;
-    if (carriesParameter)
+    if (carriesParameter) {
         answeredAt_.start();
+        if (resent_)
+            answerCopy_ = rxBuffer;
+    }
     emit replyOutcome(true);
     if (paramRequestState == ParamState::Pending) {
         if (carriesParameter)

@@ -212,9 +212,14 @@ public:
     // Ends the step sent: its success action when answered, nothing when
     // failed or doubtful (a second answer came behind the first).
     void endPollStep(bool answered, bool doubtful);
-    // The request last sent went out more than once: a frame behind its
-    // answer is the answer to the other send, late, not a second device.
-    bool requestWasResent() const { return resent_; }
+    // What bytes seen behind the last answer make of it. A request sent more
+    // than once may draw the other send's answer late: a copy of the answer
+    // taken is that; anything else there cannot be told from a second
+    // device's stale answer, so the answer is left out, without a word.
+    enum class Behind { Nothing, LateCopy, Unclear, SecondDevice };
+    Behind behindAnswer(bool bytesSeen) const;
+    // Bytes read off the link after the answer, kept only for a re-sent request.
+    void noteBytesBehind(const QByteArray &bytes);
     // The carrier probes address with the scan engine; endProbe tells it.
     void sendProbe(int address);
     void endProbe(bool answered);
@@ -312,7 +317,9 @@ private:
     int quietMs_ = QuietAfterAnswerMs;
     QElapsedTimer answeredAt_;   // mainEngine's last answer, until the next send
     bool bytesAfterAnswer_ = false;
-    bool resent_ = false;
+    bool resent_ = false;   // the request last sent went out more than once
+    QByteArray answerCopy_;   // with resent_: the answer taken, and
+    QByteArray behind_;       // what came after it
     bool cycleDoubtful_ = false;
     bool doubtSaid_ = false;
 };

@@ -311,13 +311,16 @@ bool MonitorCore::answerStaysAlone()
         wait(int(quietMs_ - answeredAt_.elapsed()));
     if (QIODevice *link = activeLink()) {
         if (answeredAt_.isValid() && link->bytesAvailable() > 0) {
-            link->readAll();
+            noteBytesBehind(link->readAll());
             bytesAfterAnswer_ = true;
         }
     }
-    if (!bytesAfterAnswer_ || resent_ || !linkIsUp())
+    const Behind behind = behindAnswer(bytesAfterAnswer_);
+    if (behind == Behind::Nothing || behind == Behind::LateCopy || !linkIsUp())
         return true;
     poll_.factoryFirstHalf = false;
+    if (behind == Behind::Unclear)
+        return false;
     cycleDoubtful_ = true;
     if (!doubtSaid_) {
         doubtSaid_ = true;

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "bus_line.h"
+#include "checksums.h"
 #include "event_wait.h"
 #include "simulated_controller.h"
 
@@ -115,6 +116,8 @@ private slots:
     void silentDeviceGoesOfflineOthersKeepTheirRate();
     void foreignAnswersNeverLandUnderAnotherDevice_data();
     void foreignAnswersNeverLandUnderAnotherDevice();
+    void behindAReSentRequest_data();
+    void behindAReSentRequest();
     void intervalSetsEachDevicesCycle();
     void rtuFramesFollowTheSilence();
     void scanFindsExactlyTheDevices_data();
@@ -262,6 +265,59 @@ void tst_bus_line::foreignAnswersNeverLandUnderAnotherDevice()
     const RequestCounters total = stats.total();
     QVERIFY(total.failed > 0);
     QCOMPARE(total.answered, quint64(0));
+}
+
+void tst_bus_line::behindAReSentRequest_data()
+{
+    QTest::addColumn<bool>("copyBehind");
+    QTest::newRow("a copy of the answer behind") << true;
+    QTest::newRow("another answer behind") << false;
+}
+
+// Device 1's first live request goes unanswered, so it is sent again; the
+// answer to the second send (battery 13.00 V) has something behind it.
+// A copy of it is the other send's answer, late: the reading stands. Any
+// other answer may be a second device's, stale, and which of the two is
+// whose cannot be told: the reading is left out. A re-send alone is no
+// sign of a second device, so nothing is said either way.
+void tst_bus_line::behindAReSentRequest()
+{
+    QFETCH(bool, copyBehind);
+    int sends = 0;   // before the simulator, whose rewrite counts here
+    BusRig rig{ProtocolModbusRtu, Link::Pty};
+    // Device 1 alone, its steps further apart than the quiet time: nothing
+    // on the line cuts that short.
+    rig.bus.removeDevice(2);
+    rig.bus.removeDevice(5);
+    rig.bus.device(1)->setPollTiming(300, MonitorCore::WaitSliceMs);
+    rig.bus.setResponseTimeout(100);
+    const QByteArray liveRequest = QByteArray::fromHex("01030001000c");
+    constexpr quint16 Marked = 1300;
+    SimFaults faults;
+    faults.splitDelayMs = 20;   // the second half of two answers comes behind the first
+    faults.rewrite = [&](const QByteArray &request, const QByteArray &reply) {
+        if (!request.startsWith(liveRequest) || ++sends > 2)
+            return reply;
+        if (sends == 1)
+            return QByteArray();
+        QByteArray marked = reply;
+        const int at = 3 + 2 * (int(SimReg::BatteryVoltage) - 1);
+        marked[at] = char(Marked >> 8);
+        marked[at + 1] = char(Marked & 0xff);
+        const quint16 crc = modbusCrc16(reinterpret_cast<const quint8 *>(marked.constData()), unsigned(marked.size() - 2));
+        marked[marked.size() - 2] = char(crc >> 8);
+        marked[marked.size() - 1] = char(crc & 0xff);
+        return marked + (copyBehind ? marked : reply);
+    };
+    rig.sim.setFaults(faults);
+    QSignalSpy doubts(&rig.bus, &BusLine::doubtfulAnswers);
+    QVERIFY(rig.connect());
+    QVERIFY(processEventsUntil([&] { return sends > 2 && rig.readings.value(1).size() >= 2; }, 20000));
+    bool markedTaken = false;
+    for (const Reading &r : rig.readings.value(1))
+        markedTaken = markedTaken || r.batteryVoltage == Marked;
+    QCOMPARE(markedTaken, copyBehind);
+    QCOMPARE(doubts.count(), 0);
 }
 
 // With an interval, each device starts a cycle that long after the start
