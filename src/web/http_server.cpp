@@ -183,6 +183,9 @@ HttpServer::HttpServer(const HttpLimits &limits) : limits_(limits)
     set_write_timeout(limits.ioTimeoutMs / 1000, (limits.ioTimeoutMs % 1000) * 1000);
     // Nothing served here takes a body.
     set_payload_max_length(4096);
+    // What the Keep-Alive header tells the client.
+    set_keep_alive_max_count(MaxRequestsPerConnection);
+    set_keep_alive_timeout(std::max(1, limits.keepAliveMs / 1000));
 }
 
 HttpServer::~HttpServer()
@@ -273,6 +276,8 @@ bool HttpServer::start(const std::string &host, int port, QString &error)
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail(errno);
     stopping_ = false;
+    // httplib ends a streamed answer once this is invalid.
+    svr_sock_ = listenFd_;
     gatherer_ = std::thread([this] { gather(); });
     for (int i = 0; i < limits_.workers; ++i)
         workers_.emplace_back([this] { work(); });
@@ -284,6 +289,7 @@ void HttpServer::stop()
     if (listenFd_ < 0)
         return;
     stopping_ = true;
+    svr_sock_ = INVALID_SOCKET;
     wake();
     ready_.notify_all();
     if (gatherer_.joinable())
