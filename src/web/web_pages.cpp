@@ -35,7 +35,7 @@ struct Page
     bool zh;
     std::string out;
 
-    QString tr(const char *source) const { return texts.page(zh, source); }
+    QString t(const char *source) const { return texts.page(zh, source); }
 
     void raw(const char *text) { out += text; }
     void raw(const std::string &text) { out += text; }
@@ -53,7 +53,7 @@ struct Page
             }
         }
     }
-    void word(const char *source) { text(tr(source)); }
+    void word(const char *source) { text(t(source)); }
 
     void head(const QString &title, const char *kind, int address)
     {
@@ -74,15 +74,15 @@ struct Page
     void words()
     {
         raw("<script id=\"words\" type=\"application/json\">{\"answering\":");
-        json(tr(QT_TRANSLATE_NOOP("WebPage", "answering")));
+        json(t(QT_TRANSLATE_NOOP("WebPage", "answering")));
         raw(",\"offline\":");
-        json(tr(QT_TRANSLATE_NOOP("WebPage", "offline")));
+        json(t(QT_TRANSLATE_NOOP("WebPage", "offline")));
         raw(",\"none\":");
-        json(tr(QT_TRANSLATE_NOOP("WebPage", "none")));
+        json(t(QT_TRANSLATE_NOOP("WebPage", "none")));
         raw(",\"generated\":");
-        json(tr(QT_TRANSLATE_NOOP("WebPage", "generated")));
+        json(t(QT_TRANSLATE_NOOP("WebPage", "generated")));
         raw(",\"consumed\":");
-        json(tr(QT_TRANSLATE_NOOP("WebPage", "consumed")));
+        json(t(QT_TRANSLATE_NOOP("WebPage", "consumed")));
         raw(",\"lamps\":{");
         for (int i = 0; i < StatusBits::Count; ++i) {
             const StatusBit &bit = StatusBits::table[i];
@@ -102,13 +102,13 @@ struct Page
             if (v)
                 raw(",");
             raw(std::string("\"") + liveFields[v].key + "\":");
-            json(tr(valueCaptions[v]) + QStringLiteral(" (") + QString::fromUtf8(liveFields[v].unit)
+            json(t(valueCaptions[v]) + QStringLiteral(" (") + QString::fromUtf8(liveFields[v].unit)
                  + QLatin1Char(')'));
         }
         raw("},\"days\":");
-        json(tr(QT_TRANSLATE_NOOP("WebPage", "Energy by day (kWh)")));
+        json(t(QT_TRANSLATE_NOOP("WebPage", "Energy by day (kWh)")));
         raw(",\"months\":");
-        json(tr(QT_TRANSLATE_NOOP("WebPage", "Energy by month (kWh)")));
+        json(t(QT_TRANSLATE_NOOP("WebPage", "Energy by month (kWh)")));
         raw("}</script>\n");
     }
     // A string inside the JSON block: no "</" can end the script early.
@@ -155,7 +155,7 @@ struct Page
             for (const StatusBit &bit : StatusBits::table)
                 if (d.sample.statusWord & bit.mask)
                     lit << texts.text(zh, "MainWindow", bit.caption);
-        text(lit.isEmpty() ? tr(QT_TRANSLATE_NOOP("WebPage", "none")) : lit.join(QStringLiteral(", ")));
+        text(lit.isEmpty() ? t(QT_TRANSLATE_NOOP("WebPage", "none")) : lit.join(QStringLiteral(", ")));
         raw("</span>");
     }
     void energyOf(const DeviceView &d)
@@ -189,7 +189,7 @@ struct Page
 
 QString deviceTitle(const Page &p, const DeviceView &d)
 {
-    QString title = p.tr(QT_TRANSLATE_NOOP("WebPage", "Address %1")).arg(d.address);
+    QString title = p.t(QT_TRANSLATE_NOOP("WebPage", "Address %1")).arg(d.address);
     if (d.haveIdentity && !d.identity.model.isEmpty())
         title += QStringLiteral(" · ") + d.identity.model;
     return title;
@@ -201,7 +201,7 @@ std::string sitePage(const SiteView &site, const WebTexts &texts, bool chinese)
 {
     Page p{texts, chinese, {}};
     p.out.reserve(4096 + site.devices.size() * 2048);
-    p.head(p.tr(QT_TRANSLATE_NOOP("WebPage", "Solar site")), "site", 0);
+    p.head(p.t(QT_TRANSLATE_NOOP("WebPage", "Solar site")), "site", 0);
     p.raw("<header><h1>");
     p.word(QT_TRANSLATE_NOOP("WebPage", "Solar site"));
     p.raw("</h1><span id=\"live\" class=\"live\"></span></header>\n<main class=\"cards\">\n");

@@ -290,7 +290,7 @@ void WebServer::routes()
         const DeviceView *device = ok ? site->device(address) : nullptr;
         if (!device) {
             res.status = 404;
-            res.set_content(texts_.page(zh, "No device at this address.").toStdString() + "\n",
+            res.set_content(texts_.page(zh, QT_TRANSLATE_NOOP("WebPage", "No device at this address.")).toStdString() + "\n",
                             "text/plain; charset=utf-8");
             return;
         }
