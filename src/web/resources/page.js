@@ -50,6 +50,7 @@
       if (!root) return;
       update(root, dev);
       body.dataset.updates = String(Number(body.dataset.updates || 0) + 1);
+      body.dataset.receivedAt = String(Date.now());
       if (dev.reading) {
         body.dataset.lastReading = dev.reading.time;
         if (live) live.textContent = dev.reading.time.replace('T', ' ').slice(0, 19);
