@@ -1,0 +1,242 @@
+// The web page as part of solar-logger: its settings and start-up words, and
+// hostile clients against a logger polling the simulator, with /metrics on
+// the same server: the polling keeps its rate, and the metrics and the API
+// keep answering within a second.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <memory>
+
+#include "logger_process.h"
+#include "temp_workdir.h"
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct SimProcess
+{
+    QProcess process;
+    quint16 port = 0;
+
+    bool start()
+    {
+        process.start(QString::fromLocal8Bit(qgetenv("SOLAR_SIM_EXE")),
+                      {"--protocol", "tcp", "--tcp-port", "0", "--tick-ms", "200"});
+        QByteArray said;
+        if (!QTest::qWaitFor([&] {
+                said += process.readAllStandardOutput() + process.readAllStandardError();
+                return said.contains('\n');
+            }, 5000))
+            return false;
+        const auto m = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(QString::fromLatin1(said));
+        port = m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
+        return port != 0;
+    }
+    ~SimProcess()
+    {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+};
+
+int get(int port, const char *path, std::string *body = nullptr, qint64 *ms = nullptr)
+{
+    QElapsedTimer clock;
+    clock.start();
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(3, 0);
+    client.set_read_timeout(3, 0);
+    const auto res = client.Get(path);
+    if (ms)
+        *ms = clock.elapsed();
+    if (body && res)
+        *body = res->body;
+    return res ? res->status : -1;
+}
+
+quint64 answeredRequests(int port)
+{
+    std::string text;
+    get(port, "/metrics", &text);
+    quint64 sum = 0;
+    for (const QString &line : QString::fromStdString(text).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("solar_requests_total{")) && line.contains(QLatin1String("outcome=\"answered\"")))
+            sum += line.section(QLatin1Char(' '), -1).toULongLong();
+    return sum;
+}
+
+QString writeFile(const TempWorkDir &dir, const QString &name, const QByteArray &text)
+{
+    QFile file(dir.path() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(text);
+    return file.fileName();
+}
+
+} // namespace
+
+class tst_web_logger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startWords_data();
+    void startWords();
+    void badWebSettingsExitTwo_data();
+    void badWebSettingsExitTwo();
+    void hostileClientsLeavePollingAndAnswers();
+};
+
+void tst_web_logger::startWords_data()
+{
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("loopback") << "127.0.0.1:0" << false << false;
+    QTest::newRow("any address") << "0.0.0.0:0" << false << true;
+    QTest::newRow("any address, login") << "0.0.0.0:0" << true << false;
+}
+
+// Beyond loopback without a password the logger says so once at start.
+void tst_web_logger::startWords()
+{
+    QFETCH(QString, listen);
+    QFETCH(bool, login);
+    QFETCH(bool, warned);
+    TempWorkDir dir;
+    QString config = tcpConfigText(freePort(), QStringLiteral("TCP Modbus"));
+    config += QStringLiteral("[web]\nlisten=%1\n").arg(listen);
+    if (login) {
+        QProcess htpasswd;
+        htpasswd.start(QStringLiteral("htpasswd"), {"-nbB", "-C", "5", "anna", "pw"});
+        QVERIFY(htpasswd.waitForFinished(10000));
+        writeFile(dir, QStringLiteral("users"), htpasswd.readAllStandardOutput());
+        config += QStringLiteral("htpasswd=users\n");   // beside config.ini
+    }
+    QVERIFY(dir.writeConfig(config));
+    LoggerProcess logger({"--config", dir.configPath(), "--no-record"});
+    QVERIFY(QTest::qWaitFor([&] { return logger.err().contains("web page on http://"); }, 5000));
+    QCOMPARE(logger.err().contains("warning: the web page on 0.0.0.0 is open to anyone"), warned);
+    const int port = QRegularExpression(QStringLiteral("web page on http://[^:]+:(\\d+)/"))
+                         .match(QString::fromLocal8Bit(logger.err())).captured(1).toInt();
+    QCOMPARE(get(port, "/api/v1/site"), login ? 401 : 200);
+    QVERIFY(logger.stop());
+}
+
+void tst_web_logger::badWebSettingsExitTwo_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bad listen") << "[web]\nlisten=here\n" << "" << "[web] listen: \"here\"";
+    QTest::newRow("bad --web") << "" << "127.0.0.1:99999" << "--web: \"127.0.0.1:99999\": the port must be a number";
+    QTest::newRow("MD5 password") << "[web]\nlisten=127.0.0.1:0\nhtpasswd=users\n" << ""
+                                  << "users line 1: the password of \"anna\" is not a bcrypt hash";
+    QTest::newRow("no password file") << "[web]\nlisten=127.0.0.1:0\nhtpasswd=nobody\n" << "" << "/nobody: ";
+    QTest::newRow("cert without key") << "[web]\nlisten=127.0.0.1:0\ncert_file=users\n" << ""
+                                      << "cert_file and key_file go together";
+}
+
+void tst_web_logger::badWebSettingsExitTwo()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, argument);
+    QFETCH(QString, message);
+    TempWorkDir dir;
+    writeFile(dir, QStringLiteral("users"), "anna:$apr1$hJ8bQ5xw$H8Qb7Fj6f0D8m2kR4d1C9/\n");
+    QVERIFY(dir.writeConfig(tcpConfigText(freePort(), QStringLiteral("TCP Modbus")) + section));
+    QStringList args = {"--config", dir.configPath(), "--no-record"};
+    if (!argument.isEmpty())
+        args << "--web" << argument;
+    LoggerProcess logger(args);
+    QVERIFY(logger.process.waitForFinished(5000));
+    QCOMPARE(logger.process.exitCode(), 2);
+    QVERIFY2(logger.err().contains(message.toUtf8()), logger.err().constData());
+}
+
+void tst_web_logger::hostileClientsLeavePollingAndAnswers()
+{
+    SimProcess sim;
+    QVERIFY(sim.start());
+    TempWorkDir dir;
+    QVERIFY(dir.writeConfig(tcpConfigText(sim.port, QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))));
+    const QString listen = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    LoggerProcess logger({"--config", dir.configPath(), "--db", dir.path() + "/history.sqlite",
+                          "--web", listen, "--metrics", listen});
+    QVERIFY(QTest::qWaitFor([&] { return logger.err().contains("metrics on http://"); }, 5000));
+    QVERIFY2(logger.err().contains("metrics on http://" + listen.toLatin1() + "/metrics"), logger.err().constData());
+    const int port = listen.section(QLatin1Char(':'), 1).toInt();
+    QVERIFY(QTest::qWaitFor([&] { return answeredRequests(port) > 20; }, 15000));
+
+    const int windowMs = 6000;
+    const auto answeredOver = [&](const std::function<void()> &meanwhile) {
+        const quint64 before = answeredRequests(port);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < windowMs) {
+            meanwhile();
+            QTest::qWait(200);
+        }
+        return double(answeredRequests(port) - before) * 1000.0 / double(clock.elapsed());
+    };
+    const double baseline = answeredOver([] {});
+
+    std::vector<std::unique_ptr<QTcpSocket>> hostile;
+    const auto open = [&](const QByteArray &request) {
+        hostile.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket &s = *hostile.back();
+        s.setReadBufferSize(1);
+        s.connectToHost(QHostAddress::LocalHost, quint16(port));
+        QVERIFY(s.waitForConnected(2000));
+        if (!request.isEmpty()) {
+            s.write(request);
+            s.flush();
+        }
+    };
+    for (int i = 0; i < 200; ++i)
+        open(QByteArray());   // never send
+    for (int i = 0; i < 64; ++i)
+        open(i % 2 ? QByteArray("GET /api/v1/events HTTP/1.1\r\nHost: x\r\n\r\n")
+                   : QByteArray("GET /api/v1/devices/1/history.csv?from=0 HTTP/1.1\r\nHost: x\r\n\r\n"));
+    open("GET /api/v1/site HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n");
+    open("GET /static/../../../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n");
+
+    qint64 slowest = 0;
+    int probes = 0;
+    const double underAttack = answeredOver([&] {
+        for (const char *path : {"/metrics", "/api/v1/site"}) {
+            qint64 ms = 0;
+            std::string body;
+            QCOMPARE(get(port, path, &body, &ms), 200);
+            QVERIFY(!body.empty());
+            slowest = qMax(slowest, ms);
+            ++probes;
+        }
+    });
+    qInfo("%.2f requests answered a second without hostile clients, %.2f with them; slowest probe %lld ms of %d",
+          baseline, underAttack, slowest, probes);
+    QVERIFY2(slowest < 1000, qPrintable(QString::number(slowest)));
+    QVERIFY2(underAttack >= baseline * 0.95,
+             qPrintable(QStringLiteral("%1 a second with hostile clients, %2 without").arg(underAttack).arg(baseline)));
+    QCOMPARE(logger.process.state(), QProcess::Running);
+    QVERIFY(logger.stop());
+}
+
+QTEST_MAIN(tst_web_logger)
+#include "tst_web_logger.moc"
