@@ -355,6 +355,9 @@ void HttpServer::gather()
     std::vector<Connection> gathering;
     std::vector<pollfd> fds;
     char buffer[4096];
+    // Out of descriptors, the listening socket stays readable: it is left
+    // alone for a moment rather than spun on.
+    Clock::time_point acceptPausedUntil = Clock::now();
     while (!stopping_) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -376,8 +379,9 @@ void HttpServer::gather()
 
         fds.clear();
         fds.push_back({wakePipe_[0], POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});
-        int timeout = 1000;
+        const bool acceptPaused = acceptPausedUntil > Clock::now();
+        fds.push_back({listenFd_, short(acceptPaused ? 0 : POLLIN), 0});
+        int timeout = acceptPaused ? std::min(1000, std::max(1, msUntil(acceptPausedUntil))) : 1000;
         for (const Connection &c : gathering) {
             fds.push_back({c.fd, POLLIN, 0});
             timeout = std::min(timeout, msUntil(c.deadline));
@@ -431,8 +435,11 @@ void HttpServer::gather()
         if (fds[1].revents) {
             for (;;) {
                 const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0)
+                if (fd < 0) {
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                        acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
                     break;
+                }
                 if (int(gathering.size()) >= limits_.maxGathering) {
                     refuse(fd, nullptr);
                     continue;

@@ -20,7 +20,7 @@ struct HttpLimits
 {
     int workers = 16;              // threads that answer requests
     int maxWaiting = 256;          // complete requests queued for a worker
-    int maxGathering = 1024;       // connections still sending their request head
+    int maxGathering = 512;        // connections still sending their request head
     int headMaxBytes = 8192;       // request line and headers together
     int headTimeoutMs = 5000;      // the whole head must be in within this
     int keepAliveMs = 5000;        // a kept connection may stay quiet this long
