@@ -76,26 +76,38 @@ bool PasswordCheck::allows(const std::string &authorization) const
         if (passed_.count(remembered))
             return true;
     }
+    if (entries_.empty())
+        return false;
     const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(authorization.substr(basic.size())));
     const int colon = decoded.indexOf(':');
     if (colon < 0)
         return false;
     const std::string user = decoded.left(colon).toStdString();
     const std::string password = decoded.mid(colon + 1).toStdString();
-    for (const HtpasswdEntry &entry : entries_) {
-        if (entry.user != user)
-            continue;
+    const HtpasswdEntry *found = nullptr;
+    for (const HtpasswdEntry &entry : entries_)
+        if (entry.user == user)
+            found = &entry;
+    // An unknown user costs a hash too: the answer's time tells nothing.
+    const std::string &hash = found ? found->hash : entries_.front().hash;
+    bool matches;
+    {
+        // One hash at a time: a flood of wrong passwords takes one core at
+        // most, never the poller's.
+        std::lock_guard<std::mutex> lock(hashing_);
         crypt_data data;
         std::memset(&data, 0, sizeof data);
-        const char *hashed = crypt_r(password.c_str(), entry.hash.c_str(), &data);
-        if (!hashed || !sameText(hashed, entry.hash))
-            return false;
+        const char *hashed = crypt_r(password.c_str(), hash.c_str(), &data);
+        matches = hashed && sameText(hashed, hash);
+    }
+    if (!found || !matches)
+        return false;
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         // Bounded: a flood of good passwords cannot grow it without end.
         if (passed_.size() > 256)
             passed_.clear();
         passed_.insert(remembered);
-        return true;
     }
-    return false;
+    return true;
 }

@@ -35,6 +35,7 @@ private:
     std::vector<HtpasswdEntry> entries_;
     mutable std::mutex mutex_;
     mutable std::set<std::string> passed_;
+    mutable std::mutex hashing_;
 };
 
 #endif

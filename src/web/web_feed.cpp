@@ -72,6 +72,11 @@ void WebFeed::refresh(Device &d)
     DeviceView &v = d.view;
     v.answering = d.core && d.core->linkIsUp() && !d.offline && d.lastAnswer.isValid()
                   && d.lastAnswer.elapsed() < AnsweringWindowMs;
+    // Past midnight today starts at nothing until the history counts it.
+    if (v.haveEnergy && v.energyDay != QDate::currentDate()) {
+        v.energyDay = QDate::currentDate();
+        v.generatedTodayWh = v.consumedTodayWh = 0;
+    }
     if (!d.core)
         return;
     const RequestCounters total = d.core->linkStats().total();

@@ -81,7 +81,8 @@ public:
     void publishReading(const DeviceView &device);
     SiteViewPtr site() const;
 
-    // Another handler on the same server (the metrics), behind the same login.
+    // Another handler on the same server (the metrics), behind the same
+    // login; before start().
     void addPlainRoute(const std::string &path, std::function<std::string()> body, const std::string &type);
 
 private:

@@ -22,6 +22,7 @@
 #include "day_energy.h"
 #include "history_store.h"
 #include "htpasswd.h"
+#include "metrics_endpoint.h"
 #include "web_server.h"
 #include "web_texts.h"
 
@@ -189,6 +190,7 @@ private slots:
     void hugeHeadIsTurnedAway();
     void silentConnectionsDoNotHoldTheServer();
     void clientsThatNeverReadDoNotStallEvents();
+    void metricsBesideThePageAreTheEndpointsBytes();
 
 private:
     Recorded recorded_;
@@ -753,6 +755,46 @@ void tst_web_api::clientsThatNeverReadDoNotStallEvents()
     done = true;
     s.server->publishReading(device);
     reader.join();
+}
+
+// /metrics served on the page's server answers what the endpoint on a
+// server of its own answers, byte for byte.
+void tst_web_api::metricsBesideThePageAreTheEndpointsBytes()
+{
+    std::vector<DeviceMetrics> devices(2);
+    for (size_t i = 0; i < devices.size(); ++i) {
+        devices[i].address = int(i) + 1;
+        devices[i].serial = "SN\"" + std::to_string(i);
+        devices[i].up = true;
+        devices[i].haveSample = true;
+        devices[i].sample.counts[PvVoltage] = 3551 + qint64(i);
+        devices[i].sample.statusWord = 0x005;
+        devices[i].kinds[0].answered = 1234;
+        devices[i].kinds[0].rttBuckets[2] = 7;
+        devices[i].kinds[0].rttCount = 7;
+    }
+    MetricsEndpoint metrics;
+    metrics.publish(devices);
+    metrics.setDroppedReadings(3);
+    QString error;
+    QVERIFY2(metrics.start("127.0.0.1", 0, error), qPrintable(error));
+    Served s;
+    s.server = std::make_unique<WebServer>(optionsFor(recorded_.path));
+    s.server->publish(siteWith({1}));
+    metrics.serveOn(s.server->http());
+    QVERIFY2(s.server->start(s.error), qPrintable(s.error));
+
+    httplib::Client own("127.0.0.1", metrics.port());
+    const auto alone = own.Get("/metrics");
+    std::string beside;
+    QCOMPARE(s.get("/metrics", nullptr, &beside), 200);
+    QVERIFY(alone && alone->status == 200);
+    QCOMPARE(QByteArray::fromStdString(beside), QByteArray::fromStdString(alone->body));
+    QCOMPARE(QByteArray::fromStdString(beside), QByteArray::fromStdString(metrics.render()));
+    QVERIFY(beside.find("solar_history_dropped_readings_total 3\n") != std::string::npos);
+    QCOMPARE(s.get("/api/v1/site"), 200);   // the page is still there
+    s.server->stop();
+    metrics.stop();
 }
 
 QTEST_MAIN(tst_web_api)

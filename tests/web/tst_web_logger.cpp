@@ -2,7 +2,9 @@
 // hostile clients against a logger polling the simulator, with /metrics on
 // the same server: the polling keeps its rate, and the metrics and the API
 // keep answering within a second.
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,6 +102,7 @@ private slots:
     void startWords();
     void badWebSettingsExitTwo_data();
     void badWebSettingsExitTwo();
+    void apiOfAPollingLoggerIsItsLines();
     void hostileClientsLeavePollingAndAnswers();
 };
 
@@ -168,6 +171,75 @@ void tst_web_logger::badWebSettingsExitTwo()
     QVERIFY(logger.process.waitForFinished(5000));
     QCOMPARE(logger.process.exitCode(), 2);
     QVERIFY2(logger.err().contains(message.toUtf8()), logger.err().constData());
+}
+
+// The endpoints of a logger polling the simulator carry what it wrote as
+// lines: the newest reading, and the recorded ones in the history, its CSV
+// and today's energy.
+void tst_web_logger::apiOfAPollingLoggerIsItsLines()
+{
+    SimProcess sim;
+    QVERIFY(sim.start());
+    TempWorkDir dir;
+    QVERIFY(dir.writeConfig(tcpConfigText(sim.port, QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))
+                            + QStringLiteral("[web]\nlisten=127.0.0.1:0\n")));
+    LoggerProcess logger({"--config", dir.configPath(), "--db", dir.path() + "/history.sqlite"});
+    int port = 0;
+    QVERIFY(QTest::qWaitFor([&] {
+        port = QRegularExpression(QStringLiteral("web page on http://[^:]+:(\\d+)/"))
+                   .match(QString::fromLocal8Bit(logger.err())).captured(1).toInt();
+        return port != 0;
+    }, 5000));
+    const auto lines = [&] {
+        QMap<qint64, QJsonObject> out;
+        for (const QByteArray &line : logger.out().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.contains(QStringLiteral("pvVoltage")))
+                out.insert(QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs).toMSecsSinceEpoch(), o);
+        }
+        return out;
+    };
+    // A batch of the history is committed after 5 s.
+    std::string body;
+    QVERIFY(QTest::qWaitFor([&] {
+        return get(port, "/api/v1/devices/1/history?fields=pvVoltage,batteryVoltage&from=0", &body) == 200
+               && QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("readings").toInt() >= 3;
+    }, 15000));
+
+    const QMap<qint64, QJsonObject> written = lines();
+    const QJsonObject history = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    const QJsonArray volts = history.value("series").toObject().value("pvVoltage").toArray();
+    const QJsonArray battery = history.value("series").toObject().value("batteryVoltage").toArray();
+    QCOMPARE(volts.size(), history.value("readings").toInt());
+    for (int i = 0; i < volts.size(); ++i) {
+        const qint64 t = qint64(volts.at(i).toArray().at(0).toDouble());
+        QVERIFY2(written.contains(t), qPrintable(QString::number(t)));
+        QCOMPARE(volts.at(i).toArray().at(1).toDouble(), written.value(t).value("pvVoltage").toDouble());
+        QCOMPARE(battery.at(i).toArray().at(1).toDouble(), written.value(t).value("batteryVoltage").toDouble());
+    }
+
+    QCOMPARE(get(port, "/api/v1/devices/1", &body), 200);
+    const QJsonObject device = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    const QJsonObject reading = device.value("reading").toObject();
+    const qint64 newest = QDateTime::fromString(reading.value("time").toString(), Qt::ISODateWithMs).toMSecsSinceEpoch();
+    QJsonObject line;
+    QVERIFY(QTest::qWaitFor([&] { line = lines().value(newest); return !line.isEmpty(); }, 3000));
+    QCOMPARE(reading, line);
+    QCOMPARE(device.value("state").toString(), QStringLiteral("answering"));
+    QVERIFY(!device.value("identity").toObject().value("serialNumber").toString().isEmpty());
+
+    QCOMPARE(get(port, "/api/v1/devices/1/history.csv?from=0", &body), 200);
+    const QList<QByteArray> rows = QByteArray::fromStdString(body).trimmed().split('\n');
+    QVERIFY(rows.size() >= 4);
+    QVERIFY(rows.first().startsWith("time,address,pvVoltage (V)"));
+    QVERIFY(rows.at(1).contains(",1," + QByteArray::number(written.first().value("pvVoltage").toDouble(), 'f', 2) + ","));
+
+    QCOMPARE(get(port, "/api/v1/devices/1/energy?by=day", &body), 200);
+    const QJsonArray days = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("periods").toArray();
+    QCOMPARE(days.size(), 1);
+    QCOMPARE(days.at(0).toObject().value("period").toString(), QDate::currentDate().toString(Qt::ISODate));
+    QVERIFY(days.at(0).toObject().value("generated_kwh").toDouble() >= 0);
+    QVERIFY(logger.stop());
 }
 
 void tst_web_logger::hostileClientsLeavePollingAndAnswers()
