@@ -288,7 +288,11 @@ void HttpServer::stop()
 {
     if (listenFd_ < 0)
         return;
-    stopping_ = true;
+    {
+        // Under the lock: a worker between its check and its wait still hears it.
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
     svr_sock_ = INVALID_SOCKET;
     wake();
     ready_.notify_all();

@@ -150,6 +150,7 @@ bool HeadlessBrowser::open(const QString &url, const View &view)
     call(QStringLiteral("Emulation.setEmulatedMedia"),
          {{"features", QJsonArray{QJsonObject{{"name", "prefers-color-scheme"},
                                               {"value", view.dark ? "dark" : "light"}}}}});
+    view_ = view;
     call(QStringLiteral("Page.navigate"), {{"url", url}});
     return waitFor(QStringLiteral("document.readyState === 'complete'"), 15000);
 }
@@ -172,8 +173,19 @@ bool HeadlessBrowser::waitFor(const QString &expression, int ms)
     return false;
 }
 
-QByteArray HeadlessBrowser::screenshotPng()
+QByteArray HeadlessBrowser::screenshotPng(bool wholePage)
 {
-    return QByteArray::fromBase64(call(QStringLiteral("Page.captureScreenshot"), {{"format", "png"}})
-                                      .value(QStringLiteral("data")).toString().toLatin1());
+    const auto size = [this](int height) {
+        call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+             {{"width", view_.width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", view_.width < 600}});
+    };
+    if (wholePage) {
+        size(evaluate(QStringLiteral("document.documentElement.scrollHeight")).toInt());
+        QThread::msleep(300);   // the charts follow the new size
+    }
+    const QByteArray png = QByteArray::fromBase64(call(QStringLiteral("Page.captureScreenshot"), {{"format", "png"}})
+                                                      .value(QStringLiteral("data")).toString().toLatin1());
+    if (wholePage)
+        size(view_.height);
+    return png;
 }

@@ -33,7 +33,8 @@ public:
     QJsonValue evaluate(const QString &expression);
     // Waits until the expression is true in the page.
     bool waitFor(const QString &expression, int ms);
-    QByteArray screenshotPng();
+    // The view as the screen shows it, or the whole page at the view's width.
+    QByteArray screenshotPng(bool wholePage = false);
 
 private:
     QJsonObject call(const QString &method, const QJsonObject &params, bool inPage = true, int ms = 15000);
@@ -45,6 +46,7 @@ private:
     int nextId_ = 1;
     QString session_;
     QString target_;
+    View view_;
     QTemporaryDir profile_;
 };
 

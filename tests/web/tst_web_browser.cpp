@@ -237,6 +237,11 @@ void tst_web_browser::screenshotsFitBothScreens()
                    .arg(width).arg(height));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(png);
+    file.close();
+    // The whole page too, for the charts below the fold.
+    QFile whole(file.fileName().replace(QLatin1String(".png"), QLatin1String("-whole.png")));
+    QVERIFY(whole.open(QIODevice::WriteOnly));
+    whole.write(browser_.screenshotPng(true));
 }
 
 QTEST_MAIN(tst_web_browser)

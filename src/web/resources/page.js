@@ -91,9 +91,11 @@
   }
 
   function twoDigits(n) { return n < 10 ? '0' + n : String(n); }
-  function timeLabel(ms, days) {
+  // Seconds while the recorded span is short, the date over several days.
+  function timeLabel(ms, days, spanMs) {
     var d = new Date(ms);
     var hm = twoDigits(d.getHours()) + ':' + twoDigits(d.getMinutes());
+    if (spanMs < 2 * 3600000) hm += ':' + twoDigits(d.getSeconds());
     return days > 1 ? twoDigits(d.getMonth() + 1) + '-' + twoDigits(d.getDate()) + ' ' + hm : hm;
   }
 
@@ -113,7 +115,7 @@
                  borderColor: colours[i], backgroundColor: colours[i], pointRadius: 0, borderWidth: 1.5,
                  spanGaps: true, yAxisID: k === 'batteryTemperature' ? 't' : 'y' };
       });
-      chart('curves', { type: 'line', data: { labels: axis.map(function (t) { return timeLabel(t, days); }),
+      chart('curves', { type: 'line', data: { labels: axis.map(function (t) { return timeLabel(t, days, axis[axis.length - 1] - axis[0]); }),
                                               datasets: datasets },
                         options: { scales: { x: { ticks: { maxTicksLimit: 8 } },
                                              t: { position: 'right', grid: { drawOnChartArea: false } } } } });
