@@ -54,6 +54,11 @@ struct Page
         }
     }
     void word(const char *source) { text(t(source)); }
+    // A stage or PV state as the controller's code table names it.
+    QString code(const QString &source) const
+    {
+        return texts.text(zh, "com_protocol_solar", source.toUtf8().constData());
+    }
 
     void head(const QString &title, const char *kind, int address)
     {
@@ -104,6 +109,19 @@ struct Page
             raw(std::string("\"") + liveFields[v].key + "\":");
             json(t(valueCaptions[v]) + QStringLiteral(" (") + QString::fromUtf8(liveFields[v].unit)
                  + QLatin1Char(')'));
+        }
+        raw("},\"codes\":{");
+        bool first = true;
+        for (const CodeTable *table : {&CodeTables::chargeStageDefine, &CodeTables::chargeStageModbus,
+                                       &CodeTables::pvState}) {
+            for (int i = 0; i < table->count; ++i) {
+                if (!first)
+                    raw(",");
+                first = false;
+                json(QString::fromUtf8(table->entries[i].text));
+                raw(":");
+                json(code(QString::fromUtf8(table->entries[i].text)));
+            }
         }
         raw("},\"days\":");
         json(t(QT_TRANSLATE_NOOP("WebPage", "Energy by day (kWh)")));
@@ -227,7 +245,7 @@ std::string sitePage(const SiteView &site, const WebTexts &texts, bool chinese)
         p.row(QT_TRANSLATE_NOOP("WebPage", "Load power"), [&] { p.value(d, LoadPower); p.raw(" W"); });
         p.row(QT_TRANSLATE_NOOP("WebPage", "Charging stage"), [&] {
             p.raw("<span data-key=\"chargeStageText\">");
-            p.text(d.haveSample ? d.sample.chargeStageText : QStringLiteral("–"));
+            p.text(d.haveSample ? p.code(d.sample.chargeStageText) : QStringLiteral("–"));
             p.raw("</span>");
         });
         p.row(QT_TRANSLATE_NOOP("WebPage", "Lamps"), [&] { p.lampsOf(d); });
@@ -266,12 +284,12 @@ std::string devicePage(const SiteView &site, const DeviceView &d, const WebTexts
     }
     p.row(QT_TRANSLATE_NOOP("WebPage", "Charging stage"), [&] {
         p.raw("<span data-key=\"chargeStageText\">");
-        p.text(d.haveSample ? d.sample.chargeStageText : QStringLiteral("–"));
+        p.text(d.haveSample ? p.code(d.sample.chargeStageText) : QStringLiteral("–"));
         p.raw("</span>");
     });
     p.row(QT_TRANSLATE_NOOP("WebPage", "PV state"), [&] {
         p.raw("<span data-key=\"pvStateText\">");
-        p.text(d.haveSample ? d.sample.pvStateText : QStringLiteral("–"));
+        p.text(d.haveSample ? p.code(d.sample.pvStateText) : QStringLiteral("–"));
         p.raw("</span>");
     });
     p.row(QT_TRANSLATE_NOOP("WebPage", "Energy today"), [&] { p.energyOf(d); });

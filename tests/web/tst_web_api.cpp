@@ -96,6 +96,7 @@ SiteViewPtr siteWith(const QList<int> &addresses)
         d.sample.counts[BatteryTemperature] = -3;
         d.sample.statusWord = 0x011;
         d.sample.chargeStageText = QStringLiteral("Float \"2\"");
+        d.sample.pvStateText = QStringLiteral("Generating");
         d.haveIdentity = true;
         d.identity.address = a;
         d.identity.model = QStringLiteral("SIM-<b>");
@@ -484,6 +485,9 @@ void tst_web_api::pagesInBothLanguages()
     QVERIFY(zh->body.find("lang=\"zh-CN\"") != std::string::npos);
     QVERIFY(zh->body.find("<span data-key=\"pvVoltage\">35.51</span>") != std::string::npos);
     QVERIFY(zh->body.find("<span data-key=\"batteryTemperature\">-3</span>") != std::string::npos);
+    // The PV state as the window names it, a text it does not know as it is.
+    QVERIFY(zh->body.find("<span data-key=\"pvStateText\">发电中</span>") != std::string::npos);
+    QVERIFY(zh->body.find("<span data-key=\"chargeStageText\">Float &quot;2&quot;</span>") != std::string::npos);
     // Chinese words where English ones stand on the English page.
     QVERIFY(zh->body.find("Basic information") == std::string::npos);
     const auto enDevice = c.Get("/device/1");

@@ -132,6 +132,10 @@ void tst_web_browser::compareWithLine(const QJsonObject &shown)
         line = readingsOf(*logger_).value(time);
         return !line.isEmpty();
     }, 3000));
+    // Stages and PV states in the page's language, as the window names them.
+    const QJsonObject codes = browser_.evaluate(QStringLiteral(
+        "JSON.parse(document.getElementById('words').textContent).codes")).toObject();
+    QVERIFY(codes.contains(QStringLiteral("Float")));
     int compared = 0;
     for (auto it = shown.begin(); it != shown.end(); ++it) {
         if (!line.contains(it.key()))
@@ -139,7 +143,7 @@ void tst_web_browser::compareWithLine(const QJsonObject &shown)
         const QJsonValue want = line.value(it.key());
         const QString got = it.value().toString();
         if (want.isString())
-            QCOMPARE(got, want.toString());
+            QCOMPARE(got, codes.value(want.toString()).toString(want.toString()));
         else
             QVERIFY2(got.toDouble() == want.toDouble(),
                      qPrintable(QStringLiteral("%1: page %2, line %3").arg(it.key(), got).arg(want.toDouble())));

@@ -10,7 +10,8 @@
 
   function shown(key, value) {
     var d = words.decimals[key];
-    return typeof value === 'number' && d !== undefined ? value.toFixed(d) : String(value);
+    if (typeof value === 'number' && d !== undefined) return value.toFixed(d);
+    return words.codes[value] || String(value);
   }
 
   function update(root, dev) {
