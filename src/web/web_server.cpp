@@ -179,11 +179,13 @@ bool WebServer::start(QString &error)
     // Missing only when libjs-chart.js is not installed: the page then shows
     // its values without curves.
     readResource(options_.chartJsPath, chartJs_);
+    // A history that cannot be read costs the page its curves, not the
+    // logger its start: polling and recording go on without it.
     if (!options_.historyPath.isEmpty()) {
         history_ = std::make_unique<HistoryStore>();
         if (!history_->open(options_.historyPath)) {
-            error = history_->errorString();
-            return false;
+            historyError_ = history_->errorString();
+            history_.reset();
         }
     }
     routes();
@@ -253,6 +255,11 @@ bool WebServer::historyOpen(httplib::Response &res)
 {
     if (history_)
         return true;
+    if (!historyError_.isEmpty()) {
+        res.status = 503;
+        res.set_content(errorJson("the history cannot be read: " + historyError_.toStdString()), JsonType);
+        return false;
+    }
     res.status = 404;
     res.set_content(errorJson("the logger does not record a history"), JsonType);
     return false;

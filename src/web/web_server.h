@@ -74,6 +74,9 @@ public:
     int port() const { return http_.port(); }
     bool tls() const { return http_.tls(); }
     bool loginRequired() const { return !users_.empty(); }
+    // Why the history could not be opened for reading; empty when it was
+    // (or none was asked for).
+    QString historyError() const { return historyError_; }
     HttpServer &http() { return http_; }
 
     // From the polling thread: the site now, and one reading's event.
@@ -106,6 +109,7 @@ private:
     EventHub events_;
     std::mutex historyMutex_;
     std::unique_ptr<HistoryStore> history_;
+    QString historyError_;
 };
 
 #endif

@@ -443,6 +443,20 @@ void tst_web_api::noHistoryWithoutRecording()
         QVERIFY(json.value("error").toString().contains("history"));
     }
     QCOMPARE(s.get("/api/v1/site"), 200);
+
+    // A file that cannot be opened: the page goes on, its history says why.
+    QTemporaryDir dir;
+    QFile notSqlite(dir.filePath(QStringLiteral("h.sqlite")));
+    QVERIFY(notSqlite.open(QIODevice::WriteOnly));
+    notSqlite.write(QByteArray(4096, 'x'));
+    notSqlite.close();
+    Served broken;
+    QVERIFY2(broken.start(optionsFor(notSqlite.fileName())), qPrintable(broken.error));
+    QVERIFY(!broken.server->historyError().isEmpty());
+    QJsonObject json;
+    QCOMPARE(broken.get("/api/v1/devices/1/history", &json), 503);
+    QVERIFY(json.value("error").toString().startsWith(QLatin1String("the history cannot be read: ")));
+    QCOMPARE(broken.get("/api/v1/site"), 200);
 }
 
 void tst_web_api::languageFromAcceptLanguage_data()

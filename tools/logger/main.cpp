@@ -109,6 +109,8 @@ int run(const LoggerOptions &options, LineSink &lines)
         QString why;
         if (!web->start(why))
             return fail(why);
+        if (!web->historyError().isEmpty())
+            say(QStringLiteral("the web page shows no history: %1").arg(web->historyError()));
         webFeed = std::make_unique<WebFeed>(*web);
         webFeed->follow(site);
         say(QStringLiteral("web page on %1://%2:%3/")
