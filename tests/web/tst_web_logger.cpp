@@ -16,7 +16,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "logger_process.h"
 #include "temp_workdir.h"
@@ -56,13 +58,20 @@ struct SimProcess
     }
 };
 
-int get(int port, const char *path, std::string *body = nullptr, qint64 *ms = nullptr)
+// The user and password the hostile test's logger asks for.
+const char *const User = "anna";
+const char *const Password = "s3cret";
+
+int get(int port, const char *path, std::string *body = nullptr, qint64 *ms = nullptr,
+        const char *password = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(3, 0);
     client.set_read_timeout(3, 0);
+    if (password)
+        client.set_basic_auth(User, password);
     const auto res = client.Get(path);
     if (ms)
         *ms = clock.elapsed();
@@ -71,10 +80,10 @@ int get(int port, const char *path, std::string *body = nullptr, qint64 *ms = nu
     return res ? res->status : -1;
 }
 
-quint64 answeredRequests(int port)
+quint64 answeredRequests(int port, const char *password = nullptr)
 {
     std::string text;
-    get(port, "/metrics", &text);
+    get(port, "/metrics", &text, nullptr, password);
     quint64 sum = 0;
     for (const QString &line : QString::fromStdString(text).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("solar_requests_total{")) && line.contains(QLatin1String("outcome=\"answered\"")))
@@ -242,30 +251,39 @@ void tst_web_logger::apiOfAPollingLoggerIsItsLines()
     QVERIFY(logger.stop());
 }
 
+// With a login: 200 connections that never send, 64 that never read, a
+// 1 MB head, a path out of the served set, and a flood of wrong and missing
+// passwords. /metrics (beside the page) and the API answer within a second,
+// and the polling keeps its rate within 5 %.
 void tst_web_logger::hostileClientsLeavePollingAndAnswers()
 {
     SimProcess sim;
     QVERIFY(sim.start());
     TempWorkDir dir;
-    QVERIFY(dir.writeConfig(tcpConfigText(sim.port, QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))));
+    QProcess htpasswd;
+    htpasswd.start(QStringLiteral("htpasswd"), {"-nbB", User, Password});
+    QVERIFY(htpasswd.waitForFinished(10000));
+    writeFile(dir, QStringLiteral("users"), htpasswd.readAllStandardOutput());
     const QString listen = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    QVERIFY(dir.writeConfig(tcpConfigText(sim.port, QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))
+                            + QStringLiteral("[web]\nlisten=%1\nhtpasswd=users\n").arg(listen)));
     LoggerProcess logger({"--config", dir.configPath(), "--db", dir.path() + "/history.sqlite",
-                          "--web", listen, "--metrics", listen});
+                          "--metrics", listen});
     QVERIFY(QTest::qWaitFor([&] { return logger.err().contains("metrics on http://"); }, 5000));
     QVERIFY2(logger.err().contains("metrics on http://" + listen.toLatin1() + "/metrics"), logger.err().constData());
     const int port = listen.section(QLatin1Char(':'), 1).toInt();
-    QVERIFY(QTest::qWaitFor([&] { return answeredRequests(port) > 20; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return answeredRequests(port, Password) > 20; }, 15000));
 
     const int windowMs = 6000;
     const auto answeredOver = [&](const std::function<void()> &meanwhile) {
-        const quint64 before = answeredRequests(port);
+        const quint64 before = answeredRequests(port, Password);
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < windowMs) {
             meanwhile();
             QTest::qWait(200);
         }
-        return double(answeredRequests(port) - before) * 1000.0 / double(clock.elapsed());
+        return double(answeredRequests(port, Password) - before) * 1000.0 / double(clock.elapsed());
     };
     const double baseline = answeredOver([] {});
 
@@ -281,13 +299,27 @@ void tst_web_logger::hostileClientsLeavePollingAndAnswers()
             s.flush();
         }
     };
+    const QByteArray login = "Authorization: Basic " + QByteArray(User).append(':').append(Password).toBase64() + "\r\n";
     for (int i = 0; i < 200; ++i)
         open(QByteArray());   // never send
     for (int i = 0; i < 64; ++i)
-        open(i % 2 ? QByteArray("GET /api/v1/events HTTP/1.1\r\nHost: x\r\n\r\n")
-                   : QByteArray("GET /api/v1/devices/1/history.csv?from=0 HTTP/1.1\r\nHost: x\r\n\r\n"));
+        open(i % 2 ? "GET /api/v1/events HTTP/1.1\r\nHost: x\r\n" + login + "\r\n"
+                   : "GET /api/v1/devices/1/history.csv?from=0 HTTP/1.1\r\nHost: x\r\n" + login + "\r\n");
     open("GET /api/v1/site HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n");
-    open("GET /static/../../../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n");
+    open("GET /static/../../../../etc/passwd HTTP/1.1\r\nHost: x\r\n" + login + "\r\n");
+
+    // Wrong and missing passwords from four clients all the while.
+    std::atomic<bool> flooding{true};
+    std::atomic<int> refused{0}, other{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 4; ++t) {
+        flood.emplace_back([&, t] {
+            while (flooding) {
+                const int status = get(port, "/api/v1/site", nullptr, nullptr, t % 2 ? "wrong" : nullptr);
+                (status == 401 ? refused : other)++;
+            }
+        });
+    }
 
     qint64 slowest = 0;
     int probes = 0;
@@ -295,14 +327,20 @@ void tst_web_logger::hostileClientsLeavePollingAndAnswers()
         for (const char *path : {"/metrics", "/api/v1/site"}) {
             qint64 ms = 0;
             std::string body;
-            QCOMPARE(get(port, path, &body, &ms), 200);
+            QCOMPARE(get(port, path, &body, &ms, Password), 200);
             QVERIFY(!body.empty());
             slowest = qMax(slowest, ms);
             ++probes;
         }
     });
-    qInfo("%.2f requests answered a second without hostile clients, %.2f with them; slowest probe %lld ms of %d",
-          baseline, underAttack, slowest, probes);
+    flooding = false;
+    for (std::thread &t : flood)
+        t.join();
+    qInfo("%.2f requests answered a second without hostile clients, %.2f with them; slowest probe %lld ms of %d; "
+          "%d wrong or missing passwords refused",
+          baseline, underAttack, slowest, probes, int(refused));
+    QVERIFY(refused > 20);
+    QCOMPARE(int(other), 0);
     QVERIFY2(slowest < 1000, qPrintable(QString::number(slowest)));
     QVERIFY2(underAttack >= baseline * 0.95,
              qPrintable(QStringLiteral("%1 a second with hostile clients, %2 without").arg(underAttack).arg(baseline)));
