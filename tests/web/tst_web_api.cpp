@@ -169,6 +169,8 @@ class tst_web_api : public QObject
 private slots:
     void initTestCase();
     void siteAndDeviceCarryTheLoggersLine();
+    void nothingButReading_data();
+    void nothingButReading();
     void unknownDeviceIs404_data();
     void unknownDeviceIs404();
     void historyUnderTheBoundIsEveryReading();
@@ -227,6 +229,33 @@ void tst_web_api::siteAndDeviceCarryTheLoggersLine()
     QCOMPARE(json.value("reading").toObject(), expected);
     QCOMPARE(json.value("link").toObject().value("answered").toInt(), 40);
     QCOMPARE(json.value("link").toObject().value("failed").toInt(), 2);
+}
+
+void tst_web_api::nothingButReading_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+    for (const char *method : {"POST", "PUT", "DELETE", "PATCH"})
+        for (const char *path : {"/api/v1/site", "/api/v1/devices/1", "/api/v1/devices/1/load", "/"})
+            QTest::addRow("%s %s", method, path) << QByteArray(method) << QByteArray(path);
+}
+
+// The page and the API only read: every other method is turned down.
+void tst_web_api::nothingButReading()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    Served s;
+    QVERIFY2(s.start(optionsFor(recorded_.path)), qPrintable(s.error));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(s.server->port()));
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(method + " " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+    QByteArray answer;
+    while (socket.waitForReadyRead(3000))
+        answer += socket.readAll();
+    const int status = answer.mid(9, 3).toInt();
+    QVERIFY2(status == 404 || status == 405 || status == 400, answer.left(60).constData());
 }
 
 void tst_web_api::unknownDeviceIs404_data()
