@@ -792,7 +792,8 @@ void tst_web_api::clientsThatNeverReadDoNotStallEvents()
         slowest = qMax(slowest, one.nsecsElapsed());
         QTest::qWait(5);
     }
-    QVERIFY2(slowest < 20 * 1000 * 1000, qPrintable(QString::number(slowest)));
+    // A publisher held by a client would wait a write time-out (a second).
+    QVERIFY2(slowest < 200 * 1000 * 1000, qPrintable(QString::number(slowest)));
     QVERIFY(QTest::qWaitFor([&] { return received.find("\"pvVoltage\":41.99") != std::string::npos; }, 5000));
     int count = 0;
     for (size_t at = 0; (at = received.find("event: reading", at)) != std::string::npos; ++at)

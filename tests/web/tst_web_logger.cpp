@@ -274,7 +274,8 @@ void tst_web_logger::hostileClientsLeavePollingAndAnswers()
     const int port = listen.section(QLatin1Char(':'), 1).toInt();
     QVERIFY(QTest::qWaitFor([&] { return answeredRequests(port, Password) > 20; }, 15000));
 
-    const int windowMs = 6000;
+    // Long enough that one request more or less is well under 5 %.
+    const int windowMs = 10000;
     const auto answeredOver = [&](const std::function<void()> &meanwhile) {
         const quint64 before = answeredRequests(port, Password);
         QElapsedTimer clock;
