@@ -141,6 +141,16 @@ std::string isoTime(qint64 ms)
     return out.toStdString();
 }
 
+// A page runs only its own files: nothing injected runs, nothing frames it.
+void pageHeaders(httplib::Response &res, bool zh)
+{
+    res.set_header("Content-Language", zh ? "zh-CN" : "en");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; "
+                   "frame-ancestors 'none'");
+    res.set_header("X-Frame-Options", "DENY");
+}
+
 bool readResource(const QString &path, std::string &out)
 {
     QFile file(path);
@@ -285,7 +295,7 @@ void WebServer::routes()
 
     http_.Get("/", [this](const httplib::Request &req, httplib::Response &res) {
         const bool zh = WebTexts::prefersChinese(req.get_header_value("Accept-Language"));
-        res.set_header("Content-Language", zh ? "zh-CN" : "en");
+        pageHeaders(res, zh);
         res.set_content(sitePage(*site(), texts_, zh), "text/html; charset=utf-8");
     });
     http_.Get(R"(/device/(\d{1,9}))", [this](const httplib::Request &req, httplib::Response &res) {
@@ -301,7 +311,7 @@ void WebServer::routes()
                             "text/plain; charset=utf-8");
             return;
         }
-        res.set_header("Content-Language", zh ? "zh-CN" : "en");
+        pageHeaders(res, zh);
         res.set_content(devicePage(*site, *device, texts_, zh), "text/html; charset=utf-8");
     });
     // The page's own script and style, and Debian's Chart.js: a fixed set,

@@ -525,6 +525,7 @@ void tst_web_api::pagesInBothLanguages()
     const auto zh = c.Get("/device/1", httplib::Headers{{"Accept-Language", "zh-CN"}});
     QVERIFY(zh && zh->status == 200);
     QCOMPARE(zh->get_header_value("Content-Language"), std::string("zh-CN"));
+    QVERIFY(zh->get_header_value("Content-Security-Policy").find("default-src 'self'") == 0);
     QVERIFY(zh->body.find("lang=\"zh-CN\"") != std::string::npos);
     QVERIFY(zh->body.find("<span data-key=\"pvVoltage\">35.51</span>") != std::string::npos);
     QVERIFY(zh->body.find("<span data-key=\"batteryTemperature\">-3</span>") != std::string::npos);
