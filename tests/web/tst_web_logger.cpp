@@ -37,10 +37,10 @@ struct SimProcess
     QProcess process;
     quint16 port = 0;
 
-    bool start()
+    bool start(const QStringList &more = QStringList())
     {
         process.start(QString::fromLocal8Bit(qgetenv("SOLAR_SIM_EXE")),
-                      {"--protocol", "tcp", "--tcp-port", "0", "--tick-ms", "200"});
+                      QStringList{"--protocol", "tcp", "--tcp-port", "0", "--tick-ms", "200"} + more);
         QByteArray said;
         if (!QTest::qWaitFor([&] {
                 said += process.readAllStandardOutput() + process.readAllStandardError();
@@ -112,6 +112,7 @@ private slots:
     void badWebSettingsExitTwo_data();
     void badWebSettingsExitTwo();
     void apiOfAPollingLoggerIsItsLines();
+    void everyDeviceOfABusUnderItsAddress();
     void hostileClientsLeavePollingAndAnswers();
 };
 
@@ -248,6 +249,64 @@ void tst_web_logger::apiOfAPollingLoggerIsItsLines()
     QCOMPARE(days.size(), 1);
     QCOMPARE(days.at(0).toObject().value("period").toString(), QDate::currentDate().toString(Qt::ISODate));
     QVERIFY(days.at(0).toObject().value("generated_kwh").toDouble() >= 0);
+    QVERIFY(logger.stop());
+}
+
+// A bus of two controllers and an address where none answers: each device
+// is listed under its own address with its own readings, the silent one
+// offline, and the events carry both.
+void tst_web_logger::everyDeviceOfABusUnderItsAddress()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--address", "1,2"}));
+    TempWorkDir dir;
+    QVERIFY(dir.writeConfig(tcpConfigText(sim.port, QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))
+                            + QStringLiteral("[bus]\naddresses=1,2,7\n[web]\nlisten=127.0.0.1:0\n")));
+    LoggerProcess logger({"--config", dir.configPath(), "--no-record"});
+    int port = 0;
+    QVERIFY(QTest::qWaitFor([&] {
+        port = QRegularExpression(QStringLiteral("web page on http://[^:]+:(\\d+)/"))
+                   .match(QString::fromLocal8Bit(logger.err())).captured(1).toInt();
+        return port != 0;
+    }, 5000));
+
+    std::string events;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(10, 0);
+        c.Get("/api/v1/events", [&](const char *data, size_t n) {
+            events.append(data, n);
+            return !done;
+        });
+    });
+    QJsonArray devices;
+    QVERIFY(QTest::qWaitFor([&] {
+        std::string body;
+        get(port, "/api/v1/site", &body);
+        devices = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("devices").toArray();
+        return devices.size() == 3 && !devices.at(0).toObject().value("reading").isNull()
+               && !devices.at(1).toObject().value("reading").isNull();
+    }, 20000));
+    done = true;
+    reader.join();
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject d = devices.at(i).toObject();
+        QCOMPARE(d.value("address").toInt(), i + 1);
+        QCOMPARE(d.value("state").toString(), QStringLiteral("answering"));
+        QCOMPARE(d.value("reading").toObject().value("address").toInt(), i + 1);
+        QCOMPARE(d.value("identity").toObject().value("deviceModel").toString().isEmpty(), false);
+    }
+    const QJsonObject silent = devices.at(2).toObject();
+    QCOMPARE(silent.value("address").toInt(), 7);
+    QCOMPARE(silent.value("state").toString(), QStringLiteral("offline"));
+    QVERIFY(silent.value("reading").isNull());
+    QVERIFY(events.find("{\"address\":1,") != std::string::npos);
+    QVERIFY(events.find("{\"address\":2,") != std::string::npos);
+    QVERIFY(events.find("{\"address\":7,") == std::string::npos);
+    std::string body;
+    QCOMPARE(get(port, "/api/v1/devices/7", &body), 200);
+    QCOMPARE(get(port, "/api/v1/devices/3", &body), 404);
     QVERIFY(logger.stop());
 }
 
