@@ -164,6 +164,7 @@ void tst_web_logger::badWebSettingsExitTwo_data()
     QTest::newRow("no password file") << "[web]\nlisten=127.0.0.1:0\nhtpasswd=nobody\n" << "" << "/nobody: ";
     QTest::newRow("cert without key") << "[web]\nlisten=127.0.0.1:0\ncert_file=users\n" << ""
                                       << "cert_file and key_file go together";
+    QTest::newRow("port in use") << "" << "127.0.0.1:%1" << "cannot listen on 127.0.0.1:%1: the port is in use";
 }
 
 void tst_web_logger::badWebSettingsExitTwo()
@@ -174,6 +175,10 @@ void tst_web_logger::badWebSettingsExitTwo()
     TempWorkDir dir;
     writeFile(dir, QStringLiteral("users"), "anna:$apr1$hJ8bQ5xw$H8Qb7Fj6f0D8m2kR4d1C9/\n");
     QVERIFY(dir.writeConfig(tcpConfigText(freePort(), QStringLiteral("TCP Modbus")) + section));
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    argument.replace(QLatin1String("%1"), QString::number(taken.serverPort()));
+    message.replace(QLatin1String("%1"), QString::number(taken.serverPort()));
     QStringList args = {"--config", dir.configPath(), "--no-record"};
     if (!argument.isEmpty())
         args << "--web" << argument;
