@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <set>
+#include <cstdio>
 
 #include "csv_export.h"
 #include "day_energy.h"
@@ -249,11 +249,13 @@ void WebServer::addPlainRoute(const std::string &path, std::function<std::string
     });
 }
 
-bool WebServer::knownDevice(const httplib::Request &req, httplib::Response &res, int *address) const
+bool WebServer::knownDevice(const httplib::Request &req, httplib::Response &res, int *address,
+                            const SiteView *in) const
 {
     bool ok = false;
     *address = QString::fromStdString(req.matches[1].str()).toInt(&ok);
-    const SiteViewPtr site = this->site();
+    const SiteViewPtr now = in ? SiteViewPtr() : this->site();
+    const SiteView *site = in ? in : now.get();
     if (ok && site->device(*address))
         return true;
     res.status = 404;
@@ -341,10 +343,12 @@ void WebServer::routes()
     });
     http_.Get(R"(/api/v1/devices/(\d{1,9}))", [this](const httplib::Request &req, httplib::Response &res) {
         int address = 0;
-        if (!onlyKnownParameters(req, res, {}) || !knownDevice(req, res, &address))
+        // One snapshot for the check and the answer: a device may go between two.
+        const SiteViewPtr site = this->site();
+        if (!onlyKnownParameters(req, res, {}) || !knownDevice(req, res, &address, site.get()))
             return;
         std::string out;
-        appendDeviceJson(out, *site()->device(address), true);
+        appendDeviceJson(out, *site->device(address), true);
         res.set_content(out, JsonType);
     });
     http_.Get(R"(/api/v1/devices/(\d{1,9})/history)", [this](const httplib::Request &req, httplib::Response &res) {

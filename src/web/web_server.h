@@ -95,8 +95,10 @@ private:
     void historyCsv(const httplib::Request &req, httplib::Response &res, int address);
     void energy(const httplib::Request &req, httplib::Response &res, int address);
     void events(const httplib::Request &req, httplib::Response &res);
-    // The device the path names, or a 404 answered.
-    bool knownDevice(const httplib::Request &req, httplib::Response &res, int *address) const;
+    // The device the path names (in site, else in the newest snapshot), or
+    // a 404 answered.
+    bool knownDevice(const httplib::Request &req, httplib::Response &res, int *address,
+                     const SiteView *site = nullptr) const;
     bool historyOpen(httplib::Response &res);
 
     WebOptions options_;
