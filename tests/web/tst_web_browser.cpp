@@ -16,35 +16,10 @@
 
 #include "headless_browser.h"
 #include "logger_process.h"
+#include "sim_process.h"
 #include "temp_workdir.h"
 
 namespace {
-
-struct SimProcess
-{
-    QProcess process;
-    quint16 port = 0;
-
-    bool start()
-    {
-        process.start(QString::fromLocal8Bit(qgetenv("SOLAR_SIM_EXE")),
-                      {"--protocol", "tcp", "--tcp-port", "0", "--tick-ms", "200"});
-        QByteArray said;
-        if (!QTest::qWaitFor([&] {
-                said += process.readAllStandardOutput() + process.readAllStandardError();
-                return said.contains('\n');
-            }, 5000))
-            return false;
-        const auto m = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(QString::fromLatin1(said));
-        port = m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
-        return port != 0;
-    }
-    ~SimProcess()
-    {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-};
 
 // The logger's readings by their time.
 QMap<QString, QJsonObject> readingsOf(LoggerProcess &logger)

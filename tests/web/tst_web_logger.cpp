@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "logger_process.h"
+#include "sim_process.h"
 #include "temp_workdir.h"
 
 namespace {
@@ -31,32 +32,6 @@ quint16 freePort()
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
-
-struct SimProcess
-{
-    QProcess process;
-    quint16 port = 0;
-
-    bool start(const QStringList &more = QStringList())
-    {
-        process.start(QString::fromLocal8Bit(qgetenv("SOLAR_SIM_EXE")),
-                      QStringList{"--protocol", "tcp", "--tcp-port", "0", "--tick-ms", "200"} + more);
-        QByteArray said;
-        if (!QTest::qWaitFor([&] {
-                said += process.readAllStandardOutput() + process.readAllStandardError();
-                return said.contains('\n');
-            }, 5000))
-            return false;
-        const auto m = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(QString::fromLatin1(said));
-        port = m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
-        return port != 0;
-    }
-    ~SimProcess()
-    {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-};
 
 // The user and password the hostile test's logger asks for.
 const char *const User = "anna";
