@@ -33,6 +33,18 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// The port the logger said it serves the page on, once it has said so; 0 if not.
+int webPortOf(LoggerProcess &logger)
+{
+    int port = 0;
+    const bool said = QTest::qWaitFor([&] {
+        port = QRegularExpression(QStringLiteral("web page on http://[^:]+:(\\d+)/"))
+                   .match(QString::fromLocal8Bit(logger.err())).captured(1).toInt();
+        return port != 0;
+    }, 5000);
+    return said ? port : 0;
+}
+
 // The user and password the hostile test's logger asks for.
 const char *const User = "anna";
 const char *const Password = "s3cret";
@@ -119,10 +131,9 @@ void tst_web_logger::startWords()
     }
     QVERIFY(dir.writeConfig(config));
     LoggerProcess logger({"--config", dir.configPath(), "--no-record"});
-    QVERIFY(QTest::qWaitFor([&] { return logger.err().contains("web page on http://"); }, 5000));
+    const int port = webPortOf(logger);
+    QVERIFY(port != 0);
     QCOMPARE(logger.err().contains("warning: the web page on 0.0.0.0 is open to anyone"), warned);
-    const int port = QRegularExpression(QStringLiteral("web page on http://[^:]+:(\\d+)/"))
-                         .match(QString::fromLocal8Bit(logger.err())).captured(1).toInt();
     QCOMPARE(get(port, "/api/v1/site"), login ? 401 : 200);
     QVERIFY(logger.stop());
 }
@@ -174,12 +185,8 @@ void tst_web_logger::apiOfAPollingLoggerIsItsLines()
     QVERIFY(dir.writeConfig(tcpConfigText(sim.port, QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))
                             + QStringLiteral("[web]\nlisten=127.0.0.1:0\n")));
     LoggerProcess logger({"--config", dir.configPath(), "--db", dir.path() + "/history.sqlite"});
-    int port = 0;
-    QVERIFY(QTest::qWaitFor([&] {
-        port = QRegularExpression(QStringLiteral("web page on http://[^:]+:(\\d+)/"))
-                   .match(QString::fromLocal8Bit(logger.err())).captured(1).toInt();
-        return port != 0;
-    }, 5000));
+    const int port = webPortOf(logger);
+    QVERIFY(port != 0);
     const auto lines = [&] {
         QMap<qint64, QJsonObject> out;
         for (const QByteArray &line : logger.out().split('\n')) {
@@ -243,12 +250,8 @@ void tst_web_logger::everyDeviceOfABusUnderItsAddress()
     QVERIFY(dir.writeConfig(tcpConfigText(sim.port, QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))
                             + QStringLiteral("[bus]\naddresses=1,2,7\n[web]\nlisten=127.0.0.1:0\n")));
     LoggerProcess logger({"--config", dir.configPath(), "--no-record"});
-    int port = 0;
-    QVERIFY(QTest::qWaitFor([&] {
-        port = QRegularExpression(QStringLiteral("web page on http://[^:]+:(\\d+)/"))
-                   .match(QString::fromLocal8Bit(logger.err())).captured(1).toInt();
-        return port != 0;
-    }, 5000));
+    const int port = webPortOf(logger);
+    QVERIFY(port != 0);
 
     std::string events;
     std::atomic<bool> done{false};

@@ -170,30 +170,25 @@ ParseResult parseLoggerOptions(const QStringList &arguments, LoggerOptions &opti
     if (!output.isEmpty())
         return ParseResult::Error;
 
-    const QString listen = parser.isSet(metrics)
-                               ? parser.value(metrics)
-                               : ConfigFile(options.configPath).value(QStringLiteral("metrics/listen"));
-    if (parser.isSet(metrics) || !listen.trimmed().isEmpty()) {
-        QString why;
-        if (!parseListenAddress(listen, options.metricsHost, options.metricsPort, why)) {
-            output = QStringLiteral("%1 %2").arg(parser.isSet(metrics) ? QStringLiteral("--metrics:")
-                                                                        : QStringLiteral("[metrics] listen:"),
-                                                 why);
-            return ParseResult::Error;
-        }
-    }
-
     const ConfigFile settings(options.configPath);
-    const QString webListen = parser.isSet(web) ? parser.value(web)
-                                                : settings.value(QStringLiteral("web/listen"));
-    if (parser.isSet(web) || !webListen.trimmed().isEmpty()) {
+    // An option, else its section's listen= key; false when either is given but bad.
+    const auto listenOf = [&](const QCommandLineOption &option, const QString &section, std::string &host,
+                              int &port, bool *given) {
+        const QString text = parser.isSet(option) ? parser.value(option)
+                                                  : settings.value(section + QStringLiteral("/listen"));
+        *given = parser.isSet(option) || !text.trimmed().isEmpty();
         QString why;
-        if (!parseListenAddress(webListen, options.webHost, options.webPort, why)) {
-            output = QStringLiteral("%1 %2").arg(parser.isSet(web) ? QStringLiteral("--web:")
-                                                                    : QStringLiteral("[web] listen:"),
-                                                 why);
-            return ParseResult::Error;
-        }
+        if (!*given || parseListenAddress(text, host, port, why))
+            return true;
+        output = parser.isSet(option) ? QStringLiteral("--%1: %2").arg(option.names().constFirst(), why)
+                                      : QStringLiteral("[%1] listen: %2").arg(section, why);
+        return false;
+    };
+    bool metricsGiven = false, webGiven = false;
+    if (!listenOf(metrics, QStringLiteral("metrics"), options.metricsHost, options.metricsPort, &metricsGiven)
+        || !listenOf(web, QStringLiteral("web"), options.webHost, options.webPort, &webGiven))
+        return ParseResult::Error;
+    if (webGiven) {
         const QDir folder = QFileInfo(options.configPath).absoluteDir();
         const auto file = [&](const char *key) {
             const QString value = settings.value(QStringLiteral("web/") + QLatin1String(key)).trimmed();
