@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "alarm_rules.h"
 #include "config_file.h"
 #include "recording_config.h"
 #include "history_store.h"
@@ -51,6 +52,8 @@ QString checkLoggerConfig(const QString &path, BusConfig *busOut)
     }
     if (reason.isEmpty())
         reason = readRecordConfig(config, true).fault;
+    if (reason.isEmpty())
+        reason = readAlarmConfig(config).fault;
     if (busOut)
         *busOut = bus;
     return reason.isEmpty() ? reason : path + QStringLiteral(": ") + reason;
