@@ -1,5 +1,6 @@
 #include "alarm_rules.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -222,9 +223,39 @@ QVector<AlarmRule> defaultAlarmRules()
     return {battery, fault, silent};
 }
 
+QString readNotifyConfig(const ConfigFile &config, NotifyConfig &notify)
+{
+    for (const QString &key : config.keys(QStringLiteral("notify")))
+        if (key != QLatin1String("command") && key != QLatin1String("url") && key != QLatin1String("format"))
+            return QStringLiteral("[notify] %1: unknown key").arg(key);
+    const QString command = config.value(QStringLiteral("notify/command"));
+    if (!command.isEmpty()) {
+        // Split as a shell would split words and quotes, but run without one.
+        notify.command = QProcess::splitCommand(command);
+        if (notify.command.isEmpty())
+            return QStringLiteral("[notify] command: \"%1\" names no program").arg(command);
+    }
+    const QString url = config.value(QStringLiteral("notify/url"));
+    if (!url.isEmpty()) {
+        notify.url = QUrl(url, QUrl::StrictMode);
+        const QString scheme = notify.url.scheme();
+        if (!notify.url.isValid() || notify.url.host().isEmpty()
+            || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            return QStringLiteral("[notify] url: \"%1\" is not an http:// or https:// address").arg(url);
+    }
+    const QString format = config.value(QStringLiteral("notify/format"));
+    if (!format.isEmpty() && format != QLatin1String("text") && format != QLatin1String("json"))
+        return QStringLiteral("[notify] format: \"%1\" is neither text nor json").arg(format);
+    notify.json = format == QLatin1String("json");
+    return QString();
+}
+
 AlarmConfig readAlarmConfig(const ConfigFile &config)
 {
     AlarmConfig out;
+    out.fault = readNotifyConfig(config, out.notify);
+    if (!out.fault.isEmpty())
+        return out;
     for (const QString &key : config.keys(QStringLiteral("alarms"))) {
         if (key != QLatin1String("defaults")) {
             out.fault = QStringLiteral("[alarms] %1: unknown key").arg(key);

@@ -3,6 +3,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QVector>
 
 #include "live_sample.h"
@@ -48,9 +50,26 @@ struct AlarmRule
     QString valueKey() const;
 };
 
+// [notify] of config.ini: where alarms go beyond the journal and MQTT.
+//
+//   [notify]
+//   command=/usr/local/bin/alarm-mail admin@example.org   ; no shell; the alarm as JSON on stdin
+//   url=https://ntfy.sh/my-solar-alarms                   ; an HTTP(S) POST
+//   format=json                                           ; a JSON body, else text
+struct NotifyConfig
+{
+    QStringList command;   // the program and its arguments
+    QUrl url;
+    bool json = false;
+};
+
+// Reads [notify]; what is wrong, naming the key, or empty.
+QString readNotifyConfig(const ConfigFile &config, NotifyConfig &notify);
+
 struct AlarmConfig
 {
     QVector<AlarmRule> rules;
+    NotifyConfig notify;
     // What is wrong, naming the section and key ("[alarm.x] below: ..."), or empty.
     QString fault;
 };
@@ -61,7 +80,7 @@ QVector<AlarmRule> defaultAlarmRules();
 
 // The rules of config.ini: [alarm.NAME] sections, and the built-in ones
 // unless [alarms] defaults=false. A section named as a built-in one
-// replaces it.
+// replaces it. And [notify].
 AlarmConfig readAlarmConfig(const ConfigFile &config);
 
 // The nominal voltage of a system (12, 24, 36, 48 V) from its battery's

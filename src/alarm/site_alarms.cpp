@@ -3,9 +3,10 @@
 #include "mqtt_publisher.h"
 #include "site.h"
 
-SiteAlarms::SiteAlarms(Site &site, const QVector<AlarmRule> &rules, QObject *parent)
-    : QObject(parent), site_(site), engine_(rules)
+SiteAlarms::SiteAlarms(Site &site, const AlarmConfig &config, QObject *parent)
+    : QObject(parent), site_(site), engine_(config.rules), notifier_(config.notify)
 {
+    connect(&notifier_, &AlarmNotifier::said, this, &SiteAlarms::said);
     connect(&site, &Site::deviceAppeared, this, &SiteAlarms::onDeviceAppeared);
     connect(&site, &Site::deviceRemoved, this, [this](int address) {
         engine_.removeDevice(address);
@@ -50,6 +51,7 @@ void SiteAlarms::onAlarm(const AlarmEvent &event)
     emit said(alarmEventText(event));
     if (MqttPublisher *p = site_.publisher(event.address))
         p->publishAlarm(event.address, event.rule, event.kind != AlarmEvent::Cleared, alarmEventJson(event));
+    notifier_.notify(event);
     emit alarm(event);
 }
 

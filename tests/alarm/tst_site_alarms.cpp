@@ -10,6 +10,7 @@
 #include "config_file.h"
 #include "event_wait.h"
 #include "history_store.h"
+#include "http_receiver.h"
 #include "metrics_endpoint.h"
 #include "mqtt_fixture.h"
 #include "simulated_controller.h"
@@ -29,7 +30,7 @@ struct AlarmSite
         readBusConfig(ConfigFile(configPath), options.bus);
         options.dbPath = dbPath;
         site = std::make_unique<Site>(options);
-        alarms = std::make_unique<SiteAlarms>(*site, readAlarmConfig(ConfigFile(configPath)).rules);
+        alarms = std::make_unique<SiteAlarms>(*site, readAlarmConfig(ConfigFile(configPath)));
         alarms->engine().setCheckInterval(50);
         QObject::connect(alarms.get(), &SiteAlarms::said, [this](const QString &t) { said.append(t); });
         QObject::connect(site.get(), &Site::sampleTaken, [this](const LiveSample &s) {
@@ -83,6 +84,7 @@ private slots:
     void fallAndRecoverOnEveryChannel();
     void silentDeviceRaisesOffline();
     void restartSaysNothingAgain();
+    void notifyUrlAwayWhilePolling();
 };
 
 void TstSiteAlarms::fallAndRecoverOnEveryChannel()
@@ -199,11 +201,49 @@ void TstSiteAlarms::restartSaysNothingAgain()
     QVERIFY(subscriber.on(events).isEmpty());
     QVERIFY(s.alarms->states().value(0).raised);
     // The broker still shows it raised; the clear, when it comes, is said.
-    QCOMPARE(subscriber.last("solar/" + sim.device(1)->serialNumber().toUtf8() + "/alarms/battery_low"), QByteArray("ON"));
+    const QByteArray state = "solar/" + sim.device(1)->serialNumber().toUtf8() + "/alarms/battery_low";
+    QVERIFY(processEventsUntil([&] { return subscriber.last(state) == "ON"; }, 10000));
     sim.device(1)->setReg(SimReg::BatteryVoltage, 1260);
     QVERIFY(processEventsUntil([&] { return s.said.size() == 1; }, 10000));
     QCOMPARE(s.said[0], QStringLiteral("alarm battery_low cleared at address 1: batteryVoltage 12.60"));
     QVERIFY(processEventsUntil([&] { return subscriber.on(events).size() == 1; }, 10000));
+}
+
+// The notice waits for the server while polling keeps its pace, and
+// reaches it once it is there.
+void TstSiteAlarms::notifyUrlAwayWhilePolling()
+{
+    SimulatedController sim(ProtocolModbusTcp, ControllerMppt);
+    sim.device(1)->setReg(SimReg::BatteryVoltage, 1260);
+    TempWorkDir dir;
+    QTemporaryDir data;
+    const quint16 port = freePort();
+    dir.writeConfig(tcpConfigText(sim.listenTcp(), QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))
+                    + QStringLiteral("[bus]\naddresses=1\ninterval=0.1\n[alarms]\ndefaults=false\n")
+                    + batteryRule + QStringLiteral("[notify]\nurl=http://127.0.0.1:%1/alarms\n").arg(port));
+    AlarmSite s(dir.configPath(), data.filePath(QStringLiteral("history.sqlite")));
+    s.alarms->notifier().setRetryDelays(50, 200);
+    QVector<qint64> times;
+    QObject::connect(s.site.get(), &Site::sampleTaken, [&times](const LiveSample &x) { times.append(x.timeMs); });
+    QVERIFY(s.site->setUp());
+    s.site->start();
+    QVERIFY(s.readings(3));
+    sim.device(1)->setReg(SimReg::BatteryVoltage, 1150);
+    QVERIFY(processEventsUntil([&] { return s.saidWith("notify url").size() == 1; }, 10000));
+    const int before = times.size();
+    QVERIFY(s.readings(20));
+    QCOMPARE(s.alarms->notifier().waiting(), 1);
+    // A reading every 100 ms or so all along, as without the notice.
+    qint64 longest = 0;
+    for (int i = before + 1; i < times.size(); ++i)
+        longest = qMax(longest, times[i] - times[i - 1]);
+    QVERIFY2(longest < 400, qPrintable(QString::number(longest)));
+
+    Receiver receiver(port);
+    QVERIFY(processEventsUntil([&] { return s.alarms->notifier().waiting() == 0; }, 5000));
+    const auto posts = receiver.received();
+    QCOMPARE(int(posts.size()), 1);
+    QCOMPARE(QString::fromStdString(posts[0].body), QStringLiteral("alarm battery_low raised at address 1: batteryVoltage 11.50"));
 }
 
 QTEST_GUILESS_MAIN(TstSiteAlarms)

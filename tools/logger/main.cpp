@@ -78,7 +78,7 @@ int run(const LoggerOptions &options, LineSink &lines)
     // An older file is brought up to date first, which takes a while on a big one.
     QObject::connect(&site, &Site::historyProgress, &site, &sayMigrationProgress);
     feedSink(site, lines);
-    SiteAlarms alarms(site, readAlarmConfig(ConfigFile(options.configPath)).rules);
+    SiteAlarms alarms(site, readAlarmConfig(ConfigFile(options.configPath)));
     QObject::connect(&alarms, &SiteAlarms::said, &site, &say);
     if (!site.setUp())
         return fail(site.errorString());
