@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -112,7 +113,7 @@ private:
         double value = 0;
     };
     QHash<QString, Restored> restored_;
-    HistoryStore *log_ = nullptr;
+    QPointer<HistoryStore> log_;   // the window's may be replaced at a Connect
     std::function<qint64()> clock_;
     QTimer timer_;
 };

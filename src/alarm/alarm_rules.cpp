@@ -257,18 +257,18 @@ AlarmConfig readAlarmConfig(const ConfigFile &config)
     if (!out.fault.isEmpty())
         return out;
     for (const QString &key : config.keys(QStringLiteral("alarms"))) {
-        if (key != QLatin1String("defaults")) {
+        if (key != QLatin1String("defaults") && key != QLatin1String("window")) {
             out.fault = QStringLiteral("[alarms] %1: unknown key").arg(key);
             return out;
         }
+        // boolValue() gives its fallback back only for a word it does not know.
+        const QString full = QStringLiteral("alarms/") + key;
+        if (config.boolValue(full, true) != config.boolValue(full, false)) {
+            out.fault = QStringLiteral("[alarms] %1: \"%2\" is neither true nor false").arg(key, config.value(full));
+            return out;
+        }
     }
-    const QString defaultsKey = QStringLiteral("alarms/defaults");
-    // boolValue() gives its fallback back only for a word it does not know.
-    if (!config.value(defaultsKey).isEmpty()
-        && config.boolValue(defaultsKey, true) != config.boolValue(defaultsKey, false)) {
-        out.fault = QStringLiteral("[alarms] defaults: \"%1\" is neither true nor false").arg(config.value(defaultsKey));
-        return out;
-    }
+    out.window = config.boolValue(QStringLiteral("alarms/window"), false);
     if (config.boolValue(QStringLiteral("alarms/defaults"), true))
         out.rules = defaultAlarmRules();
     for (const QString &section : config.sections()) {

@@ -70,6 +70,8 @@ struct AlarmConfig
 {
     QVector<AlarmRule> rules;
     NotifyConfig notify;
+    // [alarms] window=true: the window runs the rules too (the logger always does).
+    bool window = false;
     // What is wrong, naming the section and key ("[alarm.x] below: ..."), or empty.
     QString fault;
 };

@@ -9,6 +9,7 @@
 #include "app_setting_dialog.h"
 #include "form_fonts.h"
 #include "history_recording.h"
+#include "alarm_list_window.h"
 #include "link_stats_window.h"
 #include "operator_feedback.h"
 #include "repaint_pacer.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
     new RepaintPacer(this);
     history = new HistoryRecording(this);
     new YieldView(this);
+    alarms_ = new AlarmListEntry(this);
 }
 
 MainWindow::~MainWindow()
