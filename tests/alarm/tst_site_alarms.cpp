@@ -97,7 +97,16 @@ void TstSiteAlarms::fallAndRecoverOnEveryChannel()
     sim.device(1)->setReg(SimReg::BatteryVoltage, 1260);
     TempWorkDir dir;
     QTemporaryDir data;
-    dir.writeConfig(configFor(sim.listenTcp(), broker.port(), batteryRule));
+    // The notify command keeps every notice it is given, a line each.
+    const QString kept = data.filePath(QStringLiteral("notices"));
+    const QString script = data.filePath(QStringLiteral("keep.sh"));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\ncat >> \"$1\"\n");
+    f.close();
+    QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+    dir.writeConfig(configFor(sim.listenTcp(), broker.port(), batteryRule)
+                    + QStringLiteral("[notify]\ncommand=\"%1\" \"%2\"\n").arg(script, kept));
     const QString db = data.filePath(QStringLiteral("history.sqlite"));
     AlarmSite s(dir.configPath(), db);
     QVERIFY2(s.site->setUp(), qPrintable(s.site->errorString()));
@@ -140,6 +149,13 @@ void TstSiteAlarms::fallAndRecoverOnEveryChannel()
     QVERIFY(s.site->store()->alarmRecords(10, &log));
     QCOMPARE(log.size(), 1);
     QVERIFY(log[0].clearedMs > log[0].raisedMs);
+    QVERIFY(processEventsUntil([&] { return s.alarms->notifier().runningCommands() == 0; }, 5000));
+    QFile notices(kept);
+    QVERIFY(notices.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = notices.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], sent[0].payload);   // the same JSON as on MQTT
+    QCOMPARE(lines[1], sent[1].payload);
 }
 
 void TstSiteAlarms::silentDeviceRaisesOffline()
