@@ -61,6 +61,10 @@ void AlarmNotifier::notify(const AlarmEvent &event)
 
 void AlarmNotifier::runCommand(const AlarmEvent &event)
 {
+    if (running_ >= MaxCommands) {
+        commandEnded(false, QStringLiteral("%1 of its runs have not ended yet; a notice was left out").arg(running_));
+        return;
+    }
     auto *process = new QProcess(this);
     process->setProgram(config_.command.first());
     process->setArguments(config_.command.mid(1));

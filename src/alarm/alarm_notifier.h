@@ -29,6 +29,8 @@ class AlarmNotifier : public QObject
 
 public:
     static constexpr int CommandLimitMs = 10000;
+    // Commands running at once; a notice past them is left out, and said.
+    static constexpr int MaxCommands = 8;
     static constexpr int QueueLimit = 200;
     static constexpr qint64 RetryForMs = 3600 * 1000;
 

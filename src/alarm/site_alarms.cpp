@@ -49,8 +49,10 @@ void SiteAlarms::onDeviceAppeared(int address)
 void SiteAlarms::onAlarm(const AlarmEvent &event)
 {
     emit said(alarmEventText(event));
-    if (MqttPublisher *p = site_.publisher(event.address))
-        p->publishAlarm(event.address, event.rule, event.kind != AlarmEvent::Cleared, alarmEventJson(event));
+    // The broker has each raise and clear; its binary sensor says "still raised".
+    MqttPublisher *p = site_.publisher(event.address);
+    if (p && event.kind != AlarmEvent::Reminder)
+        p->publishAlarm(event.address, event.rule, event.kind == AlarmEvent::Raised, alarmEventJson(event));
     notifier_.notify(event);
     emit alarm(event);
 }
