@@ -142,6 +142,9 @@ void MainWindow::connectSignals()
 void MainWindow::onWindowDestroyed()
 {
     disconnect(&core, nullptr, this, nullptr);
+    // Both hold on to the core, which goes before the window's children.
+    delete alarms_;
+    alarms_ = nullptr;
     delete history;
     history = nullptr;
 }
