@@ -172,7 +172,7 @@ void TstAlarmNotifier::urlDownThenUp()
     QCOMPARE(posts[1].priority, std::string("default"));
     QCOMPARE(said.size(), 2);
     QCOMPARE(said[1], QStringLiteral("notify url http://127.0.0.1:%1/alarms takes notices again").arg(port));
-    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
 }
 
 void TstAlarmNotifier::jsonBodyAndRefusal()

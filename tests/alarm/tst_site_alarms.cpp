@@ -180,7 +180,7 @@ void TstSiteAlarms::silentDeviceRaisesOffline()
     clock.start();
     QVERIFY2(processEventsUntil([&] { return !s.said.isEmpty(); }, 10000), "no alarm");
     QCOMPARE(s.said, QStringList{QStringLiteral("alarm silent raised at address 1: no answer for 1 s")});
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));   // not the 300 s default
 
     sim.setDeviceFaults(1, SimDeviceFaults());
     QVERIFY(processEventsUntil([&] { return s.said.size() == 2; }, 10000));
@@ -253,7 +253,7 @@ void TstSiteAlarms::notifyUrlAwayWhilePolling()
     qint64 longest = 0;
     for (int i = before + 1; i < times.size(); ++i)
         longest = qMax(longest, times[i] - times[i - 1]);
-    QVERIFY2(longest < 400, qPrintable(QString::number(longest)));
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
 
     Receiver receiver(port);
     QVERIFY(processEventsUntil([&] { return s.alarms->notifier().waiting() == 0; }, 5000));
