@@ -1226,6 +1226,209 @@ Time:%6</translation>
     </message>
 </context>
 <context>
+    <name>WebPage</name>
+    <message>
+        <source>PV voltage</source>
+        <translation>PV voltage</translation>
+    </message>
+    <message>
+        <source>PV current</source>
+        <translation>PV current</translation>
+    </message>
+    <message>
+        <source>PV power</source>
+        <translation>PV power</translation>
+    </message>
+    <message>
+        <source>Battery voltage</source>
+        <translation>Battery voltage</translation>
+    </message>
+    <message>
+        <source>Battery current</source>
+        <translation>Battery current</translation>
+    </message>
+    <message>
+        <source>Battery temperature</source>
+        <translation>Battery temperature</translation>
+    </message>
+    <message>
+        <source>Battery capacity</source>
+        <translation>Battery capacity</translation>
+    </message>
+    <message>
+        <source>Load voltage</source>
+        <translation>Load voltage</translation>
+    </message>
+    <message>
+        <source>Load current</source>
+        <translation>Load current</translation>
+    </message>
+    <message>
+        <source>Load power</source>
+        <translation>Load power</translation>
+    </message>
+    <message>
+        <source>Internal temperature</source>
+        <translation>Internal temperature</translation>
+    </message>
+    <message>
+        <source>Generated charge total</source>
+        <translation>Generated charge total</translation>
+    </message>
+    <message>
+        <source>Consumed charge total</source>
+        <translation>Consumed charge total</translation>
+    </message>
+    <message>
+        <source>Generated energy total</source>
+        <translation>Generated energy total</translation>
+    </message>
+    <message>
+        <source>Consumed energy total</source>
+        <translation>Consumed energy total</translation>
+    </message>
+    <message>
+        <source>answering</source>
+        <translation>answering</translation>
+    </message>
+    <message>
+        <source>offline</source>
+        <translation>offline</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>generated</source>
+        <translation>generated</translation>
+    </message>
+    <message>
+        <source>consumed</source>
+        <translation>consumed</translation>
+    </message>
+    <message>
+        <source>Energy by day (kWh)</source>
+        <translation>Energy by day (kWh)</translation>
+    </message>
+    <message>
+        <source>Energy by month (kWh)</source>
+        <translation>Energy by month (kWh)</translation>
+    </message>
+    <message>
+        <source>Address %1</source>
+        <translation>Address %1</translation>
+    </message>
+    <message>
+        <source>Solar site</source>
+        <translation>Solar site</translation>
+    </message>
+    <message>
+        <source>No device yet.</source>
+        <translation>No device yet.</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>Charging stage</source>
+        <translation>Charging stage</translation>
+    </message>
+    <message>
+        <source>Lamps</source>
+        <translation>Lamps</translation>
+    </message>
+    <message>
+        <source>Energy today</source>
+        <translation>Energy today</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>Basic information</source>
+        <translation>Basic information</translation>
+    </message>
+    <message>
+        <source>PV state</source>
+        <translation>PV state</translation>
+    </message>
+    <message>
+        <source>Curves</source>
+        <translation>Curves</translation>
+    </message>
+    <message>
+        <source>24 hours</source>
+        <translation>24 hours</translation>
+    </message>
+    <message>
+        <source>7 days</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>The logger does not record a history.</source>
+        <translation>The logger does not record a history.</translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation>Energy</translation>
+    </message>
+    <message>
+        <source>Identity</source>
+        <translation>Identity</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Maker</source>
+        <translation>Maker</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Answered</source>
+        <translation>Answered</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Sent again</source>
+        <translation>Sent again</translation>
+    </message>
+    <message>
+        <source>Timed out</source>
+        <translation>Timed out</translation>
+    </message>
+    <message>
+        <source>Answered in the last 5 minutes</source>
+        <translation>Answered in the last 5 minutes</translation>
+    </message>
+    <message>
+        <source>Mean answer time</source>
+        <translation>Mean answer time</translation>
+    </message>
+    <message>
+        <source>No device at this address.</source>
+        <translation>No device at this address.</translation>
+    </message>
+</context>
+<context>
     <name>YieldView</name>
     <message>
         <source>History</source>

@@ -1225,6 +1225,209 @@ Time:%6</source>
     </message>
 </context>
 <context>
+    <name>WebPage</name>
+    <message>
+        <source>PV voltage</source>
+        <translation>光伏电压</translation>
+    </message>
+    <message>
+        <source>PV current</source>
+        <translation>光伏电流</translation>
+    </message>
+    <message>
+        <source>PV power</source>
+        <translation>光伏功率</translation>
+    </message>
+    <message>
+        <source>Battery voltage</source>
+        <translation>电池电压</translation>
+    </message>
+    <message>
+        <source>Battery current</source>
+        <translation>电池电流</translation>
+    </message>
+    <message>
+        <source>Battery temperature</source>
+        <translation>电池温度</translation>
+    </message>
+    <message>
+        <source>Battery capacity</source>
+        <translation>电池电量</translation>
+    </message>
+    <message>
+        <source>Load voltage</source>
+        <translation>负载电压</translation>
+    </message>
+    <message>
+        <source>Load current</source>
+        <translation>负载电流</translation>
+    </message>
+    <message>
+        <source>Load power</source>
+        <translation>负载功率</translation>
+    </message>
+    <message>
+        <source>Internal temperature</source>
+        <translation>内部温度</translation>
+    </message>
+    <message>
+        <source>Generated charge total</source>
+        <translation>累计发电安时</translation>
+    </message>
+    <message>
+        <source>Consumed charge total</source>
+        <translation>累计用电安时</translation>
+    </message>
+    <message>
+        <source>Generated energy total</source>
+        <translation>累计发电量</translation>
+    </message>
+    <message>
+        <source>Consumed energy total</source>
+        <translation>累计用电量</translation>
+    </message>
+    <message>
+        <source>answering</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>offline</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>generated</source>
+        <translation>发电</translation>
+    </message>
+    <message>
+        <source>consumed</source>
+        <translation>用电</translation>
+    </message>
+    <message>
+        <source>Energy by day (kWh)</source>
+        <translation>每日电量 (kWh)</translation>
+    </message>
+    <message>
+        <source>Energy by month (kWh)</source>
+        <translation>每月电量 (kWh)</translation>
+    </message>
+    <message>
+        <source>Address %1</source>
+        <translation>地址 %1</translation>
+    </message>
+    <message>
+        <source>Solar site</source>
+        <translation>太阳能站点</translation>
+    </message>
+    <message>
+        <source>No device yet.</source>
+        <translation>尚无设备。</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>电池</translation>
+    </message>
+    <message>
+        <source>Charging stage</source>
+        <translation>充电阶段</translation>
+    </message>
+    <message>
+        <source>Lamps</source>
+        <translation>指示灯</translation>
+    </message>
+    <message>
+        <source>Energy today</source>
+        <translation>今日电量</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>站点</translation>
+    </message>
+    <message>
+        <source>Basic information</source>
+        <translation>基本信息</translation>
+    </message>
+    <message>
+        <source>PV state</source>
+        <translation>光伏状态</translation>
+    </message>
+    <message>
+        <source>Curves</source>
+        <translation>曲线</translation>
+    </message>
+    <message>
+        <source>24 hours</source>
+        <translation>24 小时</translation>
+    </message>
+    <message>
+        <source>7 days</source>
+        <translation>7 天</translation>
+    </message>
+    <message>
+        <source>The logger does not record a history.</source>
+        <translation>记录器未记录历史数据。</translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation>电量</translation>
+    </message>
+    <message>
+        <source>Identity</source>
+        <translation>设备信息</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Maker</source>
+        <translation>厂家</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>通信链路</translation>
+    </message>
+    <message>
+        <source>Answered</source>
+        <translation>已应答</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>Sent again</source>
+        <translation>重发</translation>
+    </message>
+    <message>
+        <source>Timed out</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>Answered in the last 5 minutes</source>
+        <translation>最近 5 分钟应答率</translation>
+    </message>
+    <message>
+        <source>Mean answer time</source>
+        <translation>平均应答时间</translation>
+    </message>
+    <message>
+        <source>No device at this address.</source>
+        <translation>此地址没有设备。</translation>
+    </message>
+</context>
+<context>
     <name>YieldView</name>
     <message>
         <source>History</source>

@@ -462,6 +462,7 @@ void BusLine::probeEnded()
 {
     scanDueNs_ = nowNs();
     if (scanQueue_.isEmpty()) {
+        scanRunning_ = false;
         QList<int> found = scanAnswered_;
         std::sort(found.begin(), found.end());
         scanAnswered_.clear();
@@ -474,6 +475,7 @@ void BusLine::scan(int first, int last)
     for (int a = first; a <= last; ++a)
         if (!scanQueue_.contains(a))
             scanQueue_.append(a);
+    scanRunning_ = !scanQueue_.isEmpty();
     scanDueNs_ = nowNs();
     schedule();
 }
@@ -535,6 +537,11 @@ void BusLine::abandonTurn()
         turnDevice_->core->endPollStep(false, false);
     if (turn_ == Turn::Command && turnDevice_)
         turnDevice_->core->endLineParameter(nullptr);
+    // A scan cut short by the link tells nothing; the next link up scans anew.
+    if (turn_ == Turn::Probe && scanQueue_.isEmpty()) {
+        scanRunning_ = false;
+        scanAnswered_.clear();
+    }
     if (turnReply_)
         turnReply_->finish(LineOutcome::LinkDown, QStringLiteral("link down"));
     turnReply_.reset();

@@ -97,7 +97,8 @@ public:
     // Probes every address from first to last once, one request each,
     // between the devices' steps; scanFinished names those that answered.
     void scan(int first, int last);
-    bool scanning() const { return !scanQueue_.isEmpty(); }
+    // Until scanFinished, its last probe's answer included.
+    bool scanning() const { return scanRunning_; }
 
     // What went over the line since the link came up.
     struct Counters
@@ -196,6 +197,7 @@ private:
     int responseTimeoutMs_ = 500;
     QList<int> scanQueue_;
     QList<int> scanAnswered_;
+    bool scanRunning_ = false;
     qint64 scanDueNs_ = 0;
     Counters counters_;
 };

@@ -168,13 +168,17 @@ void LinkStats::Tap::requestAnswered()
         ++k.rttCount;
         k.rttSumSeconds += seconds;
     }
-    stats->noteFinished(true, receivedNs);
+    if (kind != RequestKind::Scan)
+        stats->noteFinished(true, receivedNs);
 }
 
+// Probes of empty addresses would pull a healthy line's answer rate down,
+// so the recent window, like the metrics, leaves the scan out.
 void LinkStats::Tap::requestFailed()
 {
     ++c().failed;
-    stats->noteFinished(false, sentNs);
+    if (kind != RequestKind::Scan)
+        stats->noteFinished(false, sentNs);
 }
 
 void LinkStats::Tap::frameWritten() { sentNs = stats->nowNs(); }

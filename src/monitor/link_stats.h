@@ -77,7 +77,7 @@ public:
         quint64 answered = 0;
         quint64 finished = 0;   // answered or failed
     };
-    // Requests that ended within the last five minutes.
+    // Requests that ended within the last five minutes, scan probes left out.
     Recent recent() const;
 
     // Monotonic milliseconds; tests may replace the clock.

@@ -406,9 +406,21 @@ void tst_bus_line::scanFindsExactlyTheDevices()
     rig.bus.setCycleInterval(BusLine::LinePace);
     rig.bus.removeDevice(2);
     QSignalSpy found(&rig.bus, &BusLine::scanFinished);
+    // Every probe goes while the line says it scans, the last one too: a
+    // rescan asked for then would otherwise swallow this scan's result.
+    int probes = 0, probesWhileScanning = 0;
+    QObject::connect(&rig.bus.carrier(), &MonitorCore::frameSent, &rig.bus, [&](const QByteArray &frame) {
+        if (frame.isEmpty())
+            return;
+        ++probes;
+        probesWhileScanning += rig.bus.scanning() ? 1 : 0;
+    });
     QVERIFY(rig.connect());
     rig.bus.scan(1, 32);
     QVERIFY(processEventsUntil([&] { return found.size() == 1; }, 20000));
+    QVERIFY(!rig.bus.scanning());
+    QCOMPARE(probes, 32);
+    QCOMPARE(probesWhileScanning, probes);
     QCOMPARE(found.at(0).at(0).value<QList<int>>(), (QList<int>{1, 2, 5}));
     QVERIFY(rig.readings.value(1).size() > 0 && rig.readings.value(5).size() > 0);
 }

@@ -1,5 +1,5 @@
 // The statistics' own arithmetic: round-trip buckets at their bounds, the
-// five-minute answer window sliding on, and Reset.
+// five-minute answer window sliding on without the scan's probes, and Reset.
 #include <QtTest>
 
 #include "link_stats.h"
@@ -11,9 +11,9 @@ qint64 testClock() { return nowMs; }
 
 // One request through the observer as engine and link tell it: written at
 // sentMs, answered (or not) at endMs.
-void request(LinkStats &stats, qint64 sentMs, qint64 endMs, bool answered)
+void request(LinkStats &stats, qint64 sentMs, qint64 endMs, bool answered, bool probe = false)
 {
-    RequestObserver *o = stats.mainObserver();
+    RequestObserver *o = probe ? stats.scanObserver() : stats.mainObserver();
     nowMs = sentMs;
     o->requestSent(8);
     o->frameWritten();
@@ -78,9 +78,14 @@ void tst_link_stats_core::recentWindowSlides()
     request(stats, start, start + 10, true);
     request(stats, start + 10, start + 600, false);
     request(stats, start + 2 * minute, start + 2 * minute + 10, true);
+    // Scan probes, of empty addresses mostly, are counted but not in the rate.
+    for (int a = 0; a < 17; ++a)
+        request(stats, start + 2 * minute + 20 + a, start + 2 * minute + 70 + a, a == 0, true);
     nowMs = start + 3 * minute;
     QCOMPARE(stats.recent().answered, 2ull);
     QCOMPARE(stats.recent().finished, 3ull);
+    QCOMPARE(stats.counters(RequestKind::Scan).failed, 16ull);
+    QCOMPARE(stats.counters(RequestKind::Scan).answered, 1ull);
     // Six minutes on, the first two have left the window.
     nowMs = start + 6 * minute;
     QCOMPARE(stats.recent().answered, 1ull);

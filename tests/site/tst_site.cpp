@@ -124,6 +124,12 @@ void tst_site::deviceSwitchedOnLaterGetsItsEntitiesAndMetrics()
     QCOMPARE(site.recorder(3)->store(), site.store());
 
     // Removed: its series, its entities' availability and its polling go with it.
+    // Switched off first, or the next rescan finds it again: two more scans,
+    // the second begun after it went.
+    sim.removeDevice(3);
+    const auto scansSaid = [&said] { return said.filter(QStringLiteral("scan of ")).size(); };
+    const int scansBefore = scansSaid();
+    QVERIFY(processEventsUntil([&] { return scansSaid() >= scansBefore + 2; }, 15000));
     site.removeDevice(3);
     QCOMPARE(removed, QList<int>{3});
     QCOMPARE(site.line().addresses(), QList<int>{1});

@@ -1,6 +1,7 @@
 #include "logger_options.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 
 #include "alarm_rules.h"
@@ -106,7 +107,11 @@ ParseResult parseLoggerOptions(const QStringList &arguments, LoggerOptions &opti
                                      QStringLiteral("Serve Prometheus metrics on http://HOST:PORT/metrics "
                                                     "(host 127.0.0.1 unless given; default: [metrics] listen, else off)."),
                                      QStringLiteral("host:port"));
-    parser.addOptions({help, version, config, out, format, retryMax, silence, db, noRecord, metrics});
+    const QCommandLineOption web(QStringLiteral("web"),
+                                 QStringLiteral("Serve the web page and its JSON API on http://HOST:PORT/ "
+                                                "(host 127.0.0.1 unless given; default: [web] listen, else off)."),
+                                 QStringLiteral("host:port"));
+    parser.addOptions({help, version, config, out, format, retryMax, silence, db, noRecord, metrics, web});
 
     if (!parser.parse(arguments)) {
         output = parser.errorText() + QStringLiteral("\nTry solar-logger --help.");
@@ -179,6 +184,27 @@ ParseResult parseLoggerOptions(const QStringList &arguments, LoggerOptions &opti
                                                  why);
             return ParseResult::Error;
         }
+    }
+
+    const ConfigFile settings(options.configPath);
+    const QString webListen = parser.isSet(web) ? parser.value(web)
+                                                : settings.value(QStringLiteral("web/listen"));
+    if (parser.isSet(web) || !webListen.trimmed().isEmpty()) {
+        QString why;
+        if (!parseListenAddress(webListen, options.webHost, options.webPort, why)) {
+            output = QStringLiteral("%1 %2").arg(parser.isSet(web) ? QStringLiteral("--web:")
+                                                                    : QStringLiteral("[web] listen:"),
+                                                 why);
+            return ParseResult::Error;
+        }
+        const QDir folder = QFileInfo(options.configPath).absoluteDir();
+        const auto file = [&](const char *key) {
+            const QString value = settings.value(QStringLiteral("web/") + QLatin1String(key)).trimmed();
+            return value.isEmpty() ? value : folder.absoluteFilePath(value);
+        };
+        options.webHtpasswd = file("htpasswd");
+        options.webCertFile = file("cert_file");
+        options.webKeyFile = file("key_file");
     }
     return ParseResult::Run;
 }

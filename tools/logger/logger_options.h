@@ -20,6 +20,13 @@ struct LoggerOptions
     // --metrics or [metrics] listen: where /metrics is served; empty: nowhere.
     std::string metricsHost;
     int metricsPort = -1;
+    // --web or [web] listen: the web page and its API; port -1: off.
+    std::string webHost;
+    int webPort = -1;
+    // [web] htpasswd, cert_file, key_file (relative to config.ini's folder).
+    QString webHtpasswd;
+    QString webCertFile;
+    QString webKeyFile;
     // [bus]: every controller on the line; not enabled: the one address.
     BusConfig bus;
 };

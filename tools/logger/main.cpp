@@ -23,6 +23,8 @@
 #include "report_command.h"
 #include "site.h"
 #include "site_alarms.h"
+#include "web_feed.h"
+#include "web_server.h"
 
 #include <memory>
 
@@ -63,6 +65,11 @@ void say(const QString &line)
     QTextStream(stderr) << "solar-logger: " << line << '\n';
 }
 
+bool isLoopback(const std::string &host)
+{
+    return host == "localhost" || host == "::1" || host.compare(0, 4, "127.") == 0;
+}
+
 // Polls the site the options describe until SIGTERM or SIGINT, its samples
 // to lines and, when --metrics asks for it, to /metrics.
 int run(const LoggerOptions &options, LineSink &lines)
@@ -85,9 +92,43 @@ int run(const LoggerOptions &options, LineSink &lines)
 
     MetricsEndpoint metrics;
     std::unique_ptr<MetricsFeed> metricsFeed;
+    // The web page, when asked for; /metrics shares its server when both
+    // are given the same address.
+    std::unique_ptr<WebServer> web;
+    std::unique_ptr<WebFeed> webFeed;
+    const bool metricsShared = options.webPort > 0 && options.metricsPort == options.webPort
+                               && options.metricsHost == options.webHost;
+    if (options.webPort >= 0) {
+        WebOptions webOptions;
+        webOptions.host = options.webHost;
+        webOptions.port = options.webPort;
+        webOptions.historyPath = site.store() ? site.store()->path() : QString();
+        webOptions.htpasswdPath = options.webHtpasswd;
+        webOptions.certFile = options.webCertFile;
+        webOptions.keyFile = options.webKeyFile;
+        webOptions.limits.workers = 24;
+        web = std::make_unique<WebServer>(webOptions);
+        if (metricsShared)
+            metrics.serveOn(web->http());
+        QString why;
+        if (!web->start(why))
+            return fail(why);
+        if (!web->historyError().isEmpty())
+            say(QStringLiteral("the web page shows no history: %1").arg(web->historyError()));
+        webFeed = std::make_unique<WebFeed>(*web);
+        webFeed->follow(site);
+        say(QStringLiteral("web page on %1://%2:%3/")
+                .arg(web->tls() ? QStringLiteral("https") : QStringLiteral("http"),
+                     QString::fromStdString(options.webHost)).arg(web->port()));
+        if (!web->loginRequired() && !isLoopback(options.webHost))
+            say(QStringLiteral("warning: the web page on %1 is open to anyone who can reach it; "
+                               "[web] htpasswd asks for a password")
+                    .arg(QString::fromStdString(options.webHost)));
+    }
+
     if (options.metricsPort >= 0) {
         QString why;
-        if (!metrics.start(options.metricsHost, options.metricsPort, why))
+        if (!metricsShared && !metrics.start(options.metricsHost, options.metricsPort, why))
             return fail(why);
         metricsFeed = std::make_unique<MetricsFeed>(metrics, QVector<MonitorCore *>());
         metricsFeed->follow(site);
@@ -102,7 +143,7 @@ int run(const LoggerOptions &options, LineSink &lines)
         QObject::connect(&site, &Site::deviceAppeared, &site, showAlarms);
         QObject::connect(&site, &Site::deviceRemoved, &site, showAlarms);
         say(QStringLiteral("metrics on http://%1:%2/metrics")
-                .arg(QString::fromStdString(options.metricsHost)).arg(metrics.port()));
+                .arg(QString::fromStdString(options.metricsHost)).arg(metricsShared ? web->port() : metrics.port()));
     }
 
     QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);

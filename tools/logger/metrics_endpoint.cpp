@@ -1,9 +1,7 @@
 #include "metrics_endpoint.h"
 
-#include <httplib.h>
+#include "http_server.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -312,46 +310,28 @@ MetricsEndpoint::~MetricsEndpoint() { stop(); }
 
 bool MetricsEndpoint::start(const std::string &host, int port, QString &error)
 {
-    // A client that hangs up mid-answer must not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    server_ = std::make_unique<httplib::Server>();
-    // Short limits: a client that sends nothing, or too much, is dropped
-    // quickly, and never holds more than one of the server's threads.
-    server_->set_read_timeout(2, 0);
-    server_->set_write_timeout(2, 0);
-    server_->set_keep_alive_timeout(2);
-    server_->set_payload_max_length(4096);
-    // The answer goes out whole at once, not held back for ACKs.
-    server_->set_tcp_nodelay(true);
-    // The library's default adds SO_REUSEPORT, with which a second logger
-    // binds the same port and scrapes land on either: only a port in
-    // TIME_WAIT is taken again.
-    server_->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    server_->Get("/metrics", [this](const httplib::Request &, httplib::Response &res) {
-        res.set_content(render(), "text/plain; version=0.0.4; charset=utf-8");
-    });
+    // A client that sends nothing, or too much, is dropped quickly by the
+    // server's front, and never holds one of its threads meanwhile.
+    HttpLimits limits;
+    limits.workers = 4;
+    server_ = std::make_unique<HttpServer>(limits);
+    serveOn(*server_);
     server_->Get("/", [](const httplib::Request &, httplib::Response &res) {
         res.set_content("solar-logger: metrics at /metrics\n", "text/plain");
     });
-    errno = 0;
-    const int bound = port == 0 ? server_->bind_to_any_port(host)
-                                : (server_->bind_to_port(host, port) ? port : -1);
-    if (bound <= 0) {
-        const int why = errno;
-        error = QStringLiteral("cannot listen on %1:%2: %3")
-                    .arg(QString::fromStdString(host)).arg(port)
-                    .arg(why == EADDRINUSE ? QStringLiteral("the port is in use")
-                         : why != 0       ? QString::fromLocal8Bit(std::strerror(why))
-                                          : QStringLiteral("not an address of this machine"));
+    if (!server_->start(host, port, error)) {
         server_.reset();
         return false;
     }
-    port_ = bound;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    port_ = server_->port();
     return true;
+}
+
+void MetricsEndpoint::serveOn(HttpServer &server)
+{
+    server.Get("/metrics", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_content(render(), "text/plain; version=0.0.4; charset=utf-8");
+    });
 }
 
 void MetricsEndpoint::stop()
@@ -359,8 +339,6 @@ void MetricsEndpoint::stop()
     if (!server_)
         return;
     server_->stop();
-    if (thread_.joinable())
-        thread_.join();
     server_.reset();
 }
 

@@ -21,7 +21,7 @@
 class HistoryStore;
 class MonitorCore;
 class Site;
-namespace httplib { class Server; }
+class HttpServer;
 
 // What one device's metrics say at one moment: plain data, copied across to
 // the endpoint's thread.
@@ -58,6 +58,8 @@ public:
 
     // Binds and starts serving; false with the reason in error.
     bool start(const std::string &host, int port, QString &error);
+    // Serves /metrics on another server (the web page's) instead.
+    void serveOn(HttpServer &server);
     void stop();
     int port() const { return port_; }
 
@@ -75,9 +77,8 @@ public:
     std::string render() const;
 
 private:
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<HttpServer> server_;
     std::vector<AlarmState> alarms_;
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<DeviceMetrics> snapshot_;
     std::atomic<qint64> droppedReadings_{-1};
