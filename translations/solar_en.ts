@@ -2,6 +2,80 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AlarmListEntry</name>
+    <message>
+        <source>Alarms: %1</source>
+        <translation>Alarms: %1</translation>
+    </message>
+    <message>
+        <source>Alarms are off: %1</source>
+        <translation>Alarms are off: %1</translation>
+    </message>
+    <message>
+        <source>Alarms</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>Alarms (Ctrl+Shift+A)</source>
+        <translation>Alarms (Ctrl+Shift+A)</translation>
+    </message>
+    <message>
+        <source>Alarm %1 raised</source>
+        <translation>Alarm %1 raised</translation>
+    </message>
+    <message>
+        <source>Alarm %1 cleared</source>
+        <translation>Alarm %1 cleared</translation>
+    </message>
+    <message>
+        <source>Alarm %1 still raised</source>
+        <translation>Alarm %1 still raised</translation>
+    </message>
+    <message>
+        <source>Address %1</source>
+        <translation>Address %1</translation>
+    </message>
+    <message>
+        <source>Address %1: %2</source>
+        <translation>Address %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmListWindow</name>
+    <message>
+        <source>Alarms</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Raised</source>
+        <translation>Raised</translation>
+    </message>
+    <message>
+        <source>Cleared</source>
+        <translation>Cleared</translation>
+    </message>
+    <message>
+        <source>no answer for %1 s</source>
+        <translation>no answer for %1 s</translation>
+    </message>
+    <message>
+        <source>still raised</source>
+        <translation>still raised</translation>
+    </message>
+</context>
+<context>
     <name>ConfigFile</name>
     <message>
         <source>The file exists but cannot be read.</source>

@@ -2,6 +2,80 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AlarmListEntry</name>
+    <message>
+        <source>Alarms: %1</source>
+        <translation>告警: %1</translation>
+    </message>
+    <message>
+        <source>Alarms are off: %1</source>
+        <translation>告警已关闭: %1</translation>
+    </message>
+    <message>
+        <source>Alarms</source>
+        <translation>告警</translation>
+    </message>
+    <message>
+        <source>Alarms (Ctrl+Shift+A)</source>
+        <translation>告警 (Ctrl+Shift+A)</translation>
+    </message>
+    <message>
+        <source>Alarm %1 raised</source>
+        <translation>告警 %1 触发</translation>
+    </message>
+    <message>
+        <source>Alarm %1 cleared</source>
+        <translation>告警 %1 解除</translation>
+    </message>
+    <message>
+        <source>Alarm %1 still raised</source>
+        <translation>告警 %1 仍未解除</translation>
+    </message>
+    <message>
+        <source>Address %1</source>
+        <translation>地址 %1</translation>
+    </message>
+    <message>
+        <source>Address %1: %2</source>
+        <translation>地址 %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmListWindow</name>
+    <message>
+        <source>Alarms</source>
+        <translation>告警</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>告警</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>地址</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>Raised</source>
+        <translation>触发时间</translation>
+    </message>
+    <message>
+        <source>Cleared</source>
+        <translation>解除时间</translation>
+    </message>
+    <message>
+        <source>no answer for %1 s</source>
+        <translation>%1 秒无应答</translation>
+    </message>
+    <message>
+        <source>still raised</source>
+        <translation>未解除</translation>
+    </message>
+</context>
+<context>
     <name>ConfigFile</name>
     <message>
         <source>The file exists but cannot be read.</source>

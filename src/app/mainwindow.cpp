@@ -9,6 +9,7 @@
 #include "app_setting_dialog.h"
 #include "form_fonts.h"
 #include "history_recording.h"
+#include "alarm_list_window.h"
 #include "link_stats_window.h"
 #include "operator_feedback.h"
 #include "repaint_pacer.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
     new RepaintPacer(this);
     history = new HistoryRecording(this);
     new YieldView(this);
+    alarms_ = new AlarmListEntry(this);
 }
 
 MainWindow::~MainWindow()
@@ -140,6 +142,9 @@ void MainWindow::connectSignals()
 void MainWindow::onWindowDestroyed()
 {
     disconnect(&core, nullptr, this, nullptr);
+    // Both hold on to the core, which goes before the window's children.
+    delete alarms_;
+    alarms_ = nullptr;
     delete history;
     history = nullptr;
 }

@@ -23,6 +23,7 @@ class QMouseEvent;
 class QPushButton;
 class OperatorFeedback;
 class LinkStatsEntry;
+class AlarmListEntry;
 
 class MainWindow : public QMainWindow
 {
@@ -69,6 +70,7 @@ private:
     FrameBox rxBox;   // textEdit_2: the answer received
     OperatorFeedback *feedback_ = nullptr;   // status-bar texts, title, About, keys
     LinkStatsEntry *linkStats_ = nullptr;    // "Link statistics" window and tooltip
+    AlarmListEntry *alarms_ = nullptr;       // "Alarms", with [alarms] window=true
     bool curveDayHeld = false;   // the curve shows a recorded day, not the live span
 
 public:
@@ -77,6 +79,7 @@ public:
 
     OperatorFeedback *feedback() const { return feedback_; }
     LinkStatsEntry *linkStats() const { return linkStats_; }
+    AlarmListEntry *alarms() const { return alarms_; }
 
     // --- lamps (mainwindow.cpp) -------------------------------------------
     void setTxLampGray();

@@ -235,7 +235,7 @@ QStringList MqttPublisher::statusKeys()
 void MqttPublisher::withdraw(const QString &name)
 {
     // Empty retained payloads remove the old entities and availability.
-    for (const MqttEntity &e : MqttDiscovery::controllerEntities(entityKinds()))
+    for (const MqttEntity &e : entities())
         publish(MqttDiscovery::topic(m_config, e.component, name, e.key), QByteArray(), m_conn->reliableQos(), true);
     publish(topic(name, "availability"), QByteArray(), m_conn->reliableQos(), true);
 }
@@ -275,7 +275,7 @@ QVector<MqttPublisher::Discovery> MqttPublisher::discoveryConfigs(const Device &
     subject.availability = topic(d.name, "availability");
     subject.expireAfterSeconds = d.expireAfterSeconds;
     QVector<Discovery> out;
-    for (const MqttEntity &e : MqttDiscovery::controllerEntities(entityKinds()))
+    for (const MqttEntity &e : entities())
         out.append(Discovery{MqttDiscovery::topic(m_config, e.component, d.name, e.key),
                              MqttDiscovery::config(m_config, subject, e)});
     return out;
@@ -307,6 +307,10 @@ void MqttPublisher::announce(Device &d)
     d.announced = true;
     d.retainedUnderName = true;
     sendExtras(d);
+    for (const QString &rule : qAsConst(m_alarmRules))
+        publish(topic(d.name, ("alarms/" + rule.toUtf8()).constData()), d.alarms.value(rule) ? "ON" : "OFF",
+                m_conn->reliableQos(), true);
+    sendAlarms(d);
 }
 
 void MqttPublisher::answerBirth()

@@ -118,6 +118,15 @@ public:
     // The answer on <device>/load/result to a loadSwitchRequested().
     void answerLoadSwitch(int address, bool on, CommandResult result, const QString &reason = QString());
 
+    // Alarms (mqtt_alarms.cpp): a binary sensor per rule, "ON" while raised
+    // on <prefix>/<device>/alarms/<rule> (retained), and each raise and clear
+    // as the event's JSON on <prefix>/<device>/alarm (QoS 1, nothing else
+    // there). The rules are set before the first samples; events wait for the
+    // device's name to settle and for the broker, a bounded few.
+    static constexpr int AlarmQueueLimit = 100;
+    void setAlarmRules(const QStringList &rules);
+    void publishAlarm(int address, const QString &rule, bool raised, const QByteArray &event);
+
 signals:
     // "ON" or "OFF" arrived on <prefix>/<device>/load/set (commands enabled only).
     void loadSwitchRequested(int address, bool on);
@@ -146,6 +155,8 @@ private:
         QByteArray today;         // the newest <device>/today, sent once announced
         QByteArray link;          // the newest <device>/link
         bool unavailable = false;  // setAvailable(false)
+        QHash<QString, bool> alarms;        // rule -> raised
+        std::deque<QByteArray> alarmEvents; // not out yet
     };
     struct Message
     {
@@ -165,6 +176,8 @@ private:
     void sendLamps(const Device &device);
     QVector<Discovery> discoveryConfigs(const Device &device) const;
     int entityKinds() const;
+    QVector<MqttEntity> entities() const;
+    void sendAlarms(Device &device);
     // mqtt_extras.cpp
     void sendExtras(const Device &d);
     void subscribeCommands();
@@ -194,6 +207,8 @@ private:
     QByteArray m_lamps;
     int m_extras = 0;
     bool m_backlogMode = false;
+    QStringList m_alarmRules;
+    std::deque<QByteArray> m_alarmLeaves;   // "alarms/<rule>", kept for MqttEntity::leaf
 };
 
 #endif

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 // Keys without a section, and entries above the first header, live here (as with QSettings).
@@ -174,6 +176,32 @@ bool ConfigFile::boolValue(const QString &key, bool fallback) const
         || t == QLatin1String("off"))
         return false;
     return fallback;
+}
+
+QStringList ConfigFile::sections() const
+{
+    QVector<std::pair<int, QString>> order;
+    for (auto it = m_sections.constBegin(); it != m_sections.constEnd(); ++it)
+        order.append({it.value(), it.key()});
+    std::sort(order.begin(), order.end());
+    QStringList out;
+    for (const auto &o : order)
+        out.append(o.second);
+    return out;
+}
+
+QStringList ConfigFile::keys(const QString &section) const
+{
+    const QString head = fold(section) + QLatin1Char('\n');
+    QVector<std::pair<int, QString>> order;
+    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
+        if (it.key().startsWith(head))
+            order.append({it.value(), it.key().mid(head.size())});
+    std::sort(order.begin(), order.end());
+    QStringList out;
+    for (const auto &o : order)
+        out.append(o.second);
+    return out;
 }
 
 void ConfigFile::setValue(const QString &key, const QString &value)

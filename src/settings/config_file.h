@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // config.ini access shared by the settings dialog and the window.
@@ -27,6 +28,10 @@ public:
     // "1", "true", "yes", "on" / "0", "false", "no", "off" in any case;
     // fallback when missing or anything else.
     bool boolValue(const QString &key, bool fallback) const;
+    // Section names in file order, folded to lower case; keys of one section
+    // (folded), in file order. For settings made of sections of their own.
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
     void setValue(const QString &key, const QString &value);
     // Writes the file when something was set; returns false on a write error.
     bool save();

@@ -162,6 +162,8 @@ bool HistoryStore::migrate()
                         " PRIMARY KEY(address, day)) WITHOUT ROWID")},
         {QStringLiteral("CREATE TABLE IF NOT EXISTS delivery(address INTEGER PRIMARY KEY, time INTEGER NOT NULL)")},
         DayEnergy::schema(),
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS alarm_log(id INTEGER PRIMARY KEY, rule TEXT NOT NULL,"
+                        " address INTEGER NOT NULL, raised INTEGER NOT NULL, cleared INTEGER, value REAL NOT NULL)")},
     };
     while (version < SchemaVersion) {
         if (!execSql(m_db, QStringLiteral("BEGIN"), &m_error))

@@ -37,7 +37,7 @@ class HistoryStore : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
     static constexpr int DefaultBatchSamples = 50;
     static constexpr int DefaultBatchMs = 5000;
     // Readings held in memory while the file takes no writes (about 3 MB;
@@ -118,6 +118,23 @@ public:
     // on where the last one stopped; Absent when none was ever marked.
     Read deliveredUpTo(int address, qint64 *timeMs);
     bool setDeliveredUpTo(int address, qint64 timeMs);
+
+    // The alarm log (alarm_log.cpp): each raise of a rule at an address,
+    // with its clear once it comes, so a restart knows what is still raised.
+    struct AlarmRecord
+    {
+        QString rule;
+        int address = 0;
+        qint64 raisedMs = 0;
+        qint64 clearedMs = -1;   // -1: still raised
+        double value = 0;        // at the raise
+    };
+    bool logAlarmRaised(const QString &rule, int address, qint64 timeMs, double value);
+    bool logAlarmCleared(const QString &rule, int address, qint64 timeMs);
+    // Still raised, oldest first; false on a read error.
+    bool raisedAlarms(QVector<AlarmRecord> *out);
+    // The newest limit records, raised and past, newest first.
+    bool alarmRecords(int limit, QVector<AlarmRecord> *out);
 
 signals:
     void errorOccurred(const QString &text);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "alarm_rules.h"
 #include "config_file.h"
 #include "recording_config.h"
 #include "history_store.h"
@@ -52,6 +53,8 @@ QString checkLoggerConfig(const QString &path, BusConfig *busOut)
     }
     if (reason.isEmpty())
         reason = readRecordConfig(config, true).fault;
+    if (reason.isEmpty())
+        reason = readAlarmConfig(config).fault;
     if (busOut)
         *busOut = bus;
     return reason.isEmpty() ? reason : path + QStringLiteral(": ") + reason;

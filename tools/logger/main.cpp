@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "alarm_rules.h"
 #include "config_file.h"
 #include "export_command.h"
 #include "history_command.h"
@@ -21,6 +22,7 @@
 #include "metrics_endpoint.h"
 #include "report_command.h"
 #include "site.h"
+#include "site_alarms.h"
 #include "web_feed.h"
 #include "web_server.h"
 
@@ -83,6 +85,8 @@ int run(const LoggerOptions &options, LineSink &lines)
     // An older file is brought up to date first, which takes a while on a big one.
     QObject::connect(&site, &Site::historyProgress, &site, &sayMigrationProgress);
     feedSink(site, lines);
+    SiteAlarms alarms(site, readAlarmConfig(ConfigFile(options.configPath)));
+    QObject::connect(&alarms, &SiteAlarms::said, &site, &say);
     if (!site.setUp())
         return fail(site.errorString());
 
@@ -128,6 +132,16 @@ int run(const LoggerOptions &options, LineSink &lines)
             return fail(why);
         metricsFeed = std::make_unique<MetricsFeed>(metrics, QVector<MonitorCore *>());
         metricsFeed->follow(site);
+        const auto showAlarms = [&metrics, &alarms] {
+            std::vector<MetricsEndpoint::AlarmState> states;
+            for (const SiteAlarms::State &s : alarms.states())
+                states.push_back({s.address, s.rule.toStdString(), s.raised});
+            metrics.setAlarms(states);
+        };
+        showAlarms();
+        QObject::connect(&alarms, &SiteAlarms::alarm, &site, showAlarms);
+        QObject::connect(&site, &Site::deviceAppeared, &site, showAlarms);
+        QObject::connect(&site, &Site::deviceRemoved, &site, showAlarms);
         say(QStringLiteral("metrics on http://%1:%2/metrics")
                 .arg(QString::fromStdString(options.metricsHost)).arg(metricsShared ? web->port() : metrics.port()));
     }

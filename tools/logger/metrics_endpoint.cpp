@@ -348,12 +348,20 @@ void MetricsEndpoint::publish(const std::vector<DeviceMetrics> &devices)
     snapshot_ = devices;
 }
 
+void MetricsEndpoint::setAlarms(const std::vector<AlarmState> &alarms)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    alarms_ = alarms;
+}
+
 std::string MetricsEndpoint::render() const
 {
     std::vector<DeviceMetrics> copy;
+    std::vector<AlarmState> alarms;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         copy = snapshot_;
+        alarms = alarms_;
     }
     std::string out;
     out.reserve(16384 + copy.size() * 24576);
@@ -366,6 +374,18 @@ std::string MetricsEndpoint::render() const
         out += "solar_history_dropped_readings_total ";
         appendNumber(out, quint64(dropped));
         out += '\n';
+    }
+    if (!alarms.empty()) {
+        appendHead(out, "solar_alarm_active", "gauge", "1 while the alarm rule is raised for the device");
+        for (const AlarmState &a : alarms) {
+            out += "solar_alarm_active{address=\"";
+            appendNumber(out, quint64(a.address));
+            out += "\",alarm=\"";
+            out += a.alarm;   // rule names are letters, digits, '_' and '-'
+            out += "\"} ";
+            out += a.active ? '1' : '0';
+            out += '\n';
+        }
     }
     return out;
 }

@@ -66,10 +66,19 @@ public:
     void publish(const std::vector<DeviceMetrics> &devices);
     // Readings the history could not record; shown from the first call on.
     void setDroppedReadings(qint64 count) { droppedReadings_ = count; }
+    // solar_alarm_active{address,alarm}: 1 while raised, 0 otherwise.
+    struct AlarmState
+    {
+        int address = 0;
+        std::string alarm;
+        bool active = false;
+    };
+    void setAlarms(const std::vector<AlarmState> &alarms);
     std::string render() const;
 
 private:
     std::unique_ptr<HttpServer> server_;
+    std::vector<AlarmState> alarms_;
     mutable std::mutex mutex_;
     std::vector<DeviceMetrics> snapshot_;
     std::atomic<qint64> droppedReadings_{-1};
