@@ -276,7 +276,15 @@ qint64 HistoryStore::prune(qint64 beforeMs)
         fail(tr("History file %1: pruning failed: %2").arg(m_path, lastError(m_db)));
         return -1;
     }
-    return sqlite3_changes(m_db);
+    const qint64 samples = sqlite3_changes(m_db);
+    // Alarms go once cleared that long ago; a raised one stays, however old.
+    SqliteStatement alarms(m_db, QStringLiteral("DELETE FROM alarm_log WHERE cleared < ?"));
+    alarms.bind(1, beforeMs);
+    if (!alarms.isValid() || !alarms.run()) {
+        fail(tr("History file %1: pruning failed: %2").arg(m_path, lastError(m_db)));
+        return -1;
+    }
+    return samples;
 }
 
 void HistoryStore::setIdentity(const DeviceIdentity &identity)

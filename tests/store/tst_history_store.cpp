@@ -324,8 +324,22 @@ void TstHistoryStore::rangeByTimeAndAddressAndPrune()
     for (const LiveSample &s : second)
         QCOMPARE(s.address, 2);
     QCOMPARE(store.countRange(0, 100000, 1), qint64(10));
+    // Alarms: one cleared before the bound goes; one cleared after and one
+    // still raised, however old, stay.
+    QVERIFY(store.logAlarmRaised(QStringLiteral("old"), 1, 1000, 11.0));
+    QVERIFY(store.logAlarmCleared(QStringLiteral("old"), 1, 2000));
+    QVERIFY(store.logAlarmRaised(QStringLiteral("late"), 1, 3000, 11.0));
+    QVERIFY(store.logAlarmCleared(QStringLiteral("late"), 1, 16000));
+    QVERIFY(store.logAlarmRaised(QStringLiteral("raised"), 2, 1000, 11.0));
     QCOMPARE(store.prune(15000), qint64(5));
     QCOMPARE(store.readRange(0, 100000).first().timeMs, qint64(15000));
+    QVector<HistoryStore::AlarmRecord> alarms;
+    QVERIFY(store.alarmRecords(10, &alarms));
+    QStringList rulesKept;
+    for (const HistoryStore::AlarmRecord &a : qAsConst(alarms))
+        rulesKept << a.rule;
+    rulesKept.sort();
+    QCOMPARE(rulesKept, (QStringList{QStringLiteral("late"), QStringLiteral("raised")}));
 
     // Retention counts days back from now; everything older goes.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
