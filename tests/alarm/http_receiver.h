@@ -6,17 +6,12 @@
 
 #include <httplib.h>
 
+#include "free_port.h"
+
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-inline quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // An HTTP server on its own thread that keeps every POST.
 struct Receiver

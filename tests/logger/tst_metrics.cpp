@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 
+#include "free_port.h"
 #include "history_store.h"
 #include "logger_process.h"
 #include "metrics_endpoint.h"
@@ -23,13 +24,6 @@
 #include "temp_workdir.h"
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // The port the logger said it serves metrics on, once it has said so.
 int metricsPortOf(LoggerProcess &logger)

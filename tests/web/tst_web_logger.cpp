@@ -20,18 +20,12 @@
 #include <memory>
 #include <thread>
 
+#include "free_port.h"
 #include "logger_process.h"
 #include "sim_process.h"
 #include "temp_workdir.h"
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // The port the logger said it serves the page on, once it has said so; 0 if not.
 int webPortOf(LoggerProcess &logger)
