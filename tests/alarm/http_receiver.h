@@ -30,8 +30,10 @@ struct Receiver
             res.status = status_;
         });
         thread = std::thread([this] { server.listen("127.0.0.1", port_); });
-        QTest::qWaitFor([this] { return server.is_running(); }, 5000);
+        listening = QTest::qWaitFor([this] { return server.is_running(); }, 5000);
     }
+    bool listening = false;   // false: the test's server never came up
+
     ~Receiver()
     {
         server.stop();
