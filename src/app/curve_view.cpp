@@ -174,12 +174,12 @@ void MainWindow::appendCurvePoint()
         return;
     // An answer to a request sent before another device was chosen is the
     // device before's: it has no place on the chosen one's curve.
-    if (core.deviceAddress() != core.mainEngine.slaveAddress())
+    if (device().deviceAddress() != device().mainEngine.slaveAddress())
         return;
 
     QCustomPlot *plot = ui->customplot;
-    const DeviceData &d = core.deviceData();
-    const bool modbus = core.protocol() != ProtocolDefine;
+    const DeviceData &d = device().deviceData();
+    const bool modbus = device().protocol() != ProtocolDefine;
     const QCPRange heldDay = plot->xAxis->range();
     storeCurvePoint(now);
 
@@ -215,8 +215,8 @@ void MainWindow::appendCurvePoint()
 void MainWindow::storeCurvePoint(double key)
 {
     QCustomPlot *plot = ui->customplot;
-    const DeviceData &d = core.deviceData();
-    const bool modbus = core.protocol() != ProtocolDefine;
+    const DeviceData &d = device().deviceData();
+    const bool modbus = device().protocol() != ProtocolDefine;
     for (int i = 0; i < CurveCount; ++i) {
         auto *data = static_cast<CurveData *>(plot->graph(i)->data().data());
         data->append(key, valueOf(d, curveGraphs[i], modbus));

@@ -10,6 +10,7 @@
 #include "config_file.h"
 #include "display_format.h"
 #include "history_recording.h"
+#include "window_site.h"
 
 using namespace DisplayFormat;
 
@@ -100,33 +101,33 @@ QString twoDigits(int address)
 
 void MainWindow::showRatedVoltage()
 {
-    writeText(ui->lineEdit_79, unsignedNumber(core.deviceData().ratedVoltage));
+    writeText(ui->lineEdit_79, unsignedNumber(device().deviceData().ratedVoltage));
 }
 
 void MainWindow::showRatedCurrents()
 {
-    writeText(ui->lineEdit_77, unsignedNumber(core.deviceData().ratedChargeCurrent));
-    writeText(ui->lineEdit_78, unsignedNumber(core.deviceData().ratedDischargeCurrent));
+    writeText(ui->lineEdit_77, unsignedNumber(device().deviceData().ratedChargeCurrent));
+    writeText(ui->lineEdit_78, unsignedNumber(device().deviceData().ratedDischargeCurrent));
 }
 
 void MainWindow::showVersionInfo()
 {
-    writeText(ui->lineEdit_67, core.deviceData().versionInfo);
+    writeText(ui->lineEdit_67, device().deviceData().versionInfo);
 }
 
 void MainWindow::showDeviceModel()
 {
-    writeText(ui->lineEdit_68, core.deviceData().deviceModel);
+    writeText(ui->lineEdit_68, device().deviceData().deviceModel);
 }
 
 void MainWindow::showSerialNumber()
 {
-    writeText(ui->lineEdit_69, core.deviceData().serialNumber);
+    writeText(ui->lineEdit_69, device().deviceData().serialNumber);
 }
 
 void MainWindow::showFactoryInfo()
 {
-    writeText(ui->lineEdit_70, core.deviceData().factoryInfo);
+    writeText(ui->lineEdit_70, device().deviceData().factoryInfo);
 }
 
 // The PWM controller reports its encryption state in the caption of the
@@ -134,7 +135,7 @@ void MainWindow::showFactoryInfo()
 void MainWindow::showEncryptionState()
 {
     if (ui->pushButton_97->isEnabled())
-        ui->pushButton_97->setText(core.deviceData().encryptionText);
+        ui->pushButton_97->setText(device().deviceData().encryptionText);
 }
 
 // --- device list -------------------------------------------------------
@@ -173,6 +174,12 @@ void MainWindow::chooseListedDevice(QListWidgetItem *item)
     const int address = int(item - deviceItems);
     if (address == 0)
         return;
+    if (site_->running()) {
+        // A device of the line: shown from now on, the line polls them all.
+        site_->choose(address);
+        ui->listWidget->clearSelection();
+        return;
+    }
     ConfigFile config(core.configFilePath());
     config.setValue(QStringLiteral("serial/serial_address"), QString::number(address));
     if (!config.save())

@@ -10,6 +10,7 @@
 #include "config_file.h"
 #include "history_export.h"
 #include "mainwindow.h"
+#include "site.h"
 
 namespace {
 
@@ -48,13 +49,24 @@ QString HistoryRecording::configPath() const
     return window_->core.configFilePath();
 }
 
+HistoryStore *HistoryRecording::store() const
+{
+    if (released_)
+        return site_ ? site_->store() : nullptr;
+    return store_ ? store_.get() : nullptr;
+}
+
 int HistoryRecording::configuredAddress() const
 {
+    if (released_)
+        return window_->device().deviceAddress();
     return readLinkConfig(ConfigFile(configPath())).deviceAddress(window_->core.deviceAddress());
 }
 
 void HistoryRecording::applyConfig()
 {
+    if (released_)
+        return;
     const ConfigFile config(configPath());
     applyRecord(readRecordConfig(config, false));
     if (window_->core.linkIsUp())
@@ -133,6 +145,23 @@ void HistoryRecording::stopPublishing()
     publisher_.reset();   // "offline", then a clean disconnect
 }
 
+void HistoryRecording::releaseForSite()
+{
+    released_ = true;
+    recorder_.setStore(nullptr);
+    store_.reset();
+    stopPublishing();
+}
+
+void HistoryRecording::setSite(Site *site)
+{
+    site_ = site;
+    released_ = site != nullptr;
+    if (!site)
+        applyConfig();
+    emit recordingChanged(store() != nullptr);
+}
+
 void HistoryRecording::onLinkChanged(const MonitorCore::LinkEvent &event)
 {
     // The window publishes only while it is connected.
@@ -144,14 +173,15 @@ void HistoryRecording::onLinkChanged(const MonitorCore::LinkEvent &event)
 
 int HistoryRecording::showRecordedCurve()
 {
+    HistoryStore *history = store();
     qint64 first = 0, last = 0;
-    if (!store_ || !store_->span(&first, &last))
+    if (!history || !history->span(&first, &last))
         return 0;
     // A clock that was set back would leave keys ahead of now, and the
     // curve appends nothing before its newest key.
     last = qMin(last, QDateTime::currentMSecsSinceEpoch());
     const qint64 from = qMax(first, last - qint64(RecordedCurveDays) * 86400 * 1000);
-    return window_->showRecordedCurve(*store_, configuredAddress(), from, last);
+    return window_->showRecordedCurve(*history, configuredAddress(), from, last);
 }
 
 void HistoryRecording::report(const QString &text)

@@ -11,6 +11,7 @@
 
 class HistoryExport;
 class MainWindow;
+class Site;
 
 // The window's settings to its recorder. With [record] enabled in config.ini
 // ("Record history" of the Setting dialog) every answered live-value step
@@ -29,8 +30,9 @@ public:
     explicit HistoryRecording(MainWindow *window);
     ~HistoryRecording() override;
 
-    // The open history while recording is on, else nullptr.
-    HistoryStore *store() const { return store_ ? store_.get() : nullptr; }
+    // The open history while recording is on, else nullptr; on a bus the
+    // site's.
+    HistoryStore *store() const;
     MqttPublisher *publisher() const { return publisher_.get(); }
     HistoryExport *exporter() const { return export_; }
     QString configPath() const;
@@ -40,6 +42,12 @@ public:
 
     // Reads config.ini and applies what changed.
     void applyConfig();
+    // A bus's site records and publishes every device itself: the window's
+    // own file and broker connection close before it opens them.
+    void releaseForSite();
+    // The site whose history the window shows; nullptr: the window's own
+    // again, as config.ini says.
+    void setSite(Site *site);
     // Fills the curve view from the recorded history (the newest
     // RecordedCurveDays days of the configured address); returns the points.
     int showRecordedCurve();
@@ -62,6 +70,8 @@ private:
     Recorder recorder_;
     MqttConfig mqttConfig_;
     int publishAddress_ = -1;
+    bool released_ = false;   // a site has the file and the broker
+    Site *site_ = nullptr;
 };
 
 #endif

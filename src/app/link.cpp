@@ -8,11 +8,18 @@
 #include "config_file.h"
 #include "link_config.h"
 #include "operator_feedback.h"
+#include "window_site.h"
 #include "ui_mainwindow.h"
 
 
 void MainWindow::menu_connect_solt()
 {
+    if (site_->running()) {
+        // A bus stays connected through losses until Disconnect.
+        site_->stop();
+        resetDisplay();
+        return;
+    }
     if (!linkIsDown()) {
         core.disconnectLink();
         resetDisplay();
@@ -28,6 +35,10 @@ void MainWindow::menu_connect_solt()
                                  .arg(fault.key, fault.text)
                                  .arg(fault.low)
                                  .arg(fault.high));
+        return;
+    }
+    if (WindowSite::wanted(core.configFilePath())) {
+        site_->start();
         return;
     }
     if (!core.connectLink(link))

@@ -26,8 +26,8 @@ QString count(quint64 n)
 
 } // namespace
 
-LinkStatsWindow::LinkStatsWindow(const MonitorCore &core, QWidget *parent)
-    : QWidget(parent, Qt::Window), core_(core)
+LinkStatsWindow::LinkStatsWindow(std::function<const MonitorCore &()> shown, QWidget *parent)
+    : QWidget(parent, Qt::Window), shown_(std::move(shown))
 {
     setObjectName(QStringLiteral("linkStatsWindow"));
     setWindowTitle(tr("Link statistics"));
@@ -100,7 +100,7 @@ void LinkStatsWindow::fitTable()
 
 void LinkStatsWindow::refresh()
 {
-    const LinkStats &stats = core_.linkStats();
+    const LinkStats &stats = shown_().linkStats();
     quint64 byCode[RequestCounters::ExceptionSlots] = {};
     for (int column = 0; column <= RequestKindCount; ++column) {
         const RequestCounters c = column == AllColumn ? stats.total()
@@ -196,10 +196,10 @@ LinkStatsEntry::LinkStatsEntry(MainWindow *window) : QObject(window), window_(wi
 void LinkStatsEntry::open()
 {
     if (!statsWindow_) {
-        statsWindow_ = new LinkStatsWindow(window_->core, window_);
+        statsWindow_ = new LinkStatsWindow([w = window_]() -> const MonitorCore & { return w->device(); }, window_);
         statsWindow_->setAttribute(Qt::WA_DeleteOnClose);
         connect(statsWindow_, &LinkStatsWindow::resetRequested, this, [this] {
-            window_->core.resetLinkStats();
+            window_->device().resetLinkStats();
             updateTooltip();
         });
     }
@@ -211,5 +211,5 @@ void LinkStatsEntry::open()
 void LinkStatsEntry::updateTooltip()
 {
     if (QLabel *notice = window_->feedback() ? window_->feedback()->notice : nullptr)
-        notice->setToolTip(LinkStatsWindow::recentText(window_->core.linkStats().recent()));
+        notice->setToolTip(LinkStatsWindow::recentText(window_->device().linkStats().recent()));
 }

@@ -1,6 +1,8 @@
 #ifndef LINK_STATS_WINDOW_H
 #define LINK_STATS_WINDOW_H
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -30,7 +32,9 @@ public:
     };
     static constexpr int AllColumn = RequestKindCount;
 
-    explicit LinkStatsWindow(const MonitorCore &core, QWidget *parent = nullptr);
+    // shown: the core whose statistics to show at each refresh (the device
+    // the window shows may change while this is open).
+    explicit LinkStatsWindow(std::function<const MonitorCore &()> shown, QWidget *parent = nullptr);
 
     void refresh();
     // "97.5 % of 200 requests answered in the last five minutes", or that
@@ -52,7 +56,7 @@ protected:
 private:
     void fitTable();
 
-    const MonitorCore &core_;
+    std::function<const MonitorCore &()> shown_;
     QTimer refresh_;
     bool fitted_ = false;
 };

@@ -48,7 +48,7 @@ QString efficiencyText(const QLineEdit *field, quint32 pvPower, const QString &c
 
 void MainWindow::showDefineLiveValues()
 {
-    const DeviceData &d = core.deviceData();
+    const DeviceData &d = device().deviceData();
     writeText(ui->lineEdit_34, centi(d.pvVoltage));
     writeText(ui->lineEdit_35, centi(d.pvCurrent));
     writeText(ui->lineEdit_36, deci(d.pvPower));
@@ -62,7 +62,7 @@ void MainWindow::showDefineLiveValues()
 
 void MainWindow::showModbusLiveValues()
 {
-    const DeviceData &d = core.deviceData();
+    const DeviceData &d = device().deviceData();
     writeText(ui->lineEdit_34, centi(d.pvVoltage));
     writeText(ui->lineEdit_35, centi(d.pvCurrent));
     writeText(ui->lineEdit_36, deci(d.pvPower));
@@ -82,7 +82,7 @@ void MainWindow::showModbusLiveValues()
 
 void MainWindow::showChargeTotals(bool generated, bool consumed)
 {
-    const DeviceData &d = core.deviceData();
+    const DeviceData &d = device().deviceData();
     if (generated)
         writeText(ui->lineEdit_54, centi(d.generatedChargeTotal()));
     if (consumed)
@@ -91,29 +91,29 @@ void MainWindow::showChargeTotals(bool generated, bool consumed)
 
 void MainWindow::showEnergyTotals()
 {
-    const DeviceData &d = core.deviceData();
+    const DeviceData &d = device().deviceData();
     writeText(ui->lineEdit_56, centi(d.generatedEnergyTotal()));
     writeText(ui->lineEdit_64, centi(d.consumedEnergyTotal()));
 }
 
 void MainWindow::showInternalTemperature()
 {
-    writeText(ui->lineEdit_46, signedNumber(core.deviceData().internalTemperature));
+    writeText(ui->lineEdit_46, signedNumber(device().deviceData().internalTemperature));
 }
 
 void MainWindow::showChargeStage()
 {
-    writeText(ui->lineEdit_44, core.deviceData().chargeStageText);
+    writeText(ui->lineEdit_44, device().deviceData().chargeStageText);
 }
 
 void MainWindow::showSystemVoltage()
 {
-    writeText(ui->lineEdit_42, unsignedNumber(core.deviceData().systemVoltage));
+    writeText(ui->lineEdit_42, unsignedNumber(device().deviceData().systemVoltage));
 }
 
 void MainWindow::showStatusLamps(bool modbusLoadRule)
 {
-    const quint32 status = core.deviceData().statusWord;
+    const quint32 status = device().deviceData().statusWord;
     for (int i = 0; i < StatusBits::Count; ++i) {
         const bool set = (status & StatusBits::table[i].mask) != 0;
         if (StatusBits::table[i].mask == StatusBits::LoadOff)
@@ -126,7 +126,7 @@ void MainWindow::showStatusLamps(bool modbusLoadRule)
 // The curve and the history follow the same rule (loadVoltageOf).
 void MainWindow::showLoadState(bool loadOn, bool modbusLoadRule)
 {
-    const DeviceData &d = core.deviceData();
+    const DeviceData &d = device().deviceData();
     writeStyle(ui->pushButton_106, loadOn ? styleGreen : stylePlain);
     writeStyle(ui->pushButton_107, loadOn ? stylePlain : styleGreen);
     writeText(ui->lineEdit_49, deci(loadPowerOf(d, loadOn)));

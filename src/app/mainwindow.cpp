@@ -14,6 +14,7 @@
 #include "operator_feedback.h"
 #include "repaint_pacer.h"
 #include "value_fields.h"
+#include "window_site.h"
 #include "yield_view.h"
 #include "ui_mainwindow.h"
 
@@ -87,6 +88,7 @@ MainWindow::MainWindow(QWidget *parent)
     history = new HistoryRecording(this);
     new YieldView(this);
     alarms_ = new AlarmListEntry(this);
+    site_ = new WindowSite(this);
 }
 
 MainWindow::~MainWindow()
@@ -141,6 +143,9 @@ void MainWindow::connectSignals()
 // they are torn down, and no slot may run on a half-destroyed window.
 void MainWindow::onWindowDestroyed()
 {
+    // The site's devices go first: what they recorded is committed.
+    delete site_;
+    site_ = nullptr;
     disconnect(&core, nullptr, this, nullptr);
     // Both hold on to the core, which goes before the window's children.
     delete alarms_;
@@ -178,7 +183,15 @@ void MainWindow::setRxLampRed()
 
 bool MainWindow::linkIsDown() const
 {
+    if (site_ && site_->running())
+        return !site_->linkIsUp();
     return !core.linkIsUp();
+}
+
+void MainWindow::showDevice(MonitorCore *device)
+{
+    shown_ = device;
+    snLabel.setText(QStringLiteral("SN:%1").arg(device->deviceAddress(), 2, 10, QLatin1Char('0')));
 }
 
 void MainWindow::menu_set_solt()

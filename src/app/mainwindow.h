@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
+
 #include "frame_box.h"
 #include "monitor_core.h"
 
@@ -24,6 +26,7 @@ class QPushButton;
 class OperatorFeedback;
 class LinkStatsEntry;
 class AlarmListEntry;
+class WindowSite;
 
 class MainWindow : public QMainWindow
 {
@@ -71,6 +74,8 @@ private:
     OperatorFeedback *feedback_ = nullptr;   // status-bar texts, title, About, keys
     LinkStatsEntry *linkStats_ = nullptr;    // "Link statistics" window and tooltip
     AlarmListEntry *alarms_ = nullptr;       // "Alarms", with [alarms] window=true
+    WindowSite *site_ = nullptr;             // every device of a [bus] line
+    MonitorCore *shown_ = &core;             // whose values the window shows
     bool curveDayHeld = false;   // the curve shows a recorded day, not the live span
 
 public:
@@ -80,6 +85,12 @@ public:
     OperatorFeedback *feedback() const { return feedback_; }
     LinkStatsEntry *linkStats() const { return linkStats_; }
     AlarmListEntry *alarms() const { return alarms_; }
+    WindowSite *site() const { return site_; }
+    // The device shown: the window's own core, or on a bus the chosen
+    // device's core.
+    MonitorCore &device() { return *shown_; }
+    const MonitorCore &device() const { return *shown_; }
+    void showDevice(MonitorCore *device);
 
     // --- lamps (mainwindow.cpp) -------------------------------------------
     void setTxLampGray();
@@ -156,6 +167,11 @@ public:
     void readParameterRow(const ParameterRow &row);
     void writeParameterRow(const ParameterRow &row);
     void showParameterRow(const ParameterRow &row);
+    // One request of an action to the device shown, and the wait for its
+    // answer (on a bus through the line's queue).
+    bool takeParameterPage();
+    void releaseParameterPage();
+    MonitorCore::ParamState askDevice(const std::function<void(MonitorCore &)> &send);
     void runDeviceCommand(QPushButton *button, DeviceCommand command, bool idleFirst = true);
     void switchLoad();
     void runParameterBlocks(std::initializer_list<const ParameterBlock *> blocks);

@@ -1,9 +1,11 @@
 // The parameter page: each row binds a field and its buttons to a parameter
 // id; what is sent for an id, how it is scaled and shown lives with the core
 // (parameter_table.h). Every action has the core send one request and wait
-// with events running until it is answered.
+// with events running until it is answered; on a bus the line's queue
+// carries it to the chosen device.
 #include "mainwindow.h"
 #include "operator_feedback.h"
+#include "window_site.h"
 #include "parameter_table.h"
 #include "ui_mainwindow.h"
 
@@ -156,9 +158,10 @@ void runBlock(MainWindow &window, const MainWindow::ParameterBlock &block)
 // A sequence pressed while the link is down says so, as a single action does.
 bool sequenceMayRun(MainWindow &w)
 {
-    if (w.core.parameterPageIdle())
+    WindowSite *site = w.site();
+    if (site->running() ? site->actionIdle() : w.core.parameterPageIdle())
         return true;
-    if (!w.core.linkIsUp() && w.feedback())
+    if (w.linkIsDown() && w.feedback())
         w.feedback()->tell(OperatorFeedback::outcomeText(MonitorCore::ParameterOutcome::LinkDown, -1));
     return false;
 }
@@ -171,7 +174,28 @@ bool MainWindow::beginParameterAction(QPushButton *button, bool idleFirst)
 {
     if (idleFirst)
         button->setStyleSheet(styleIdle);
-    return core.beginParameterAction();
+    return takeParameterPage();
+}
+
+bool MainWindow::takeParameterPage()
+{
+    return site_->running() ? site_->beginAction() : core.beginParameterAction();
+}
+
+void MainWindow::releaseParameterPage()
+{
+    if (site_->running())
+        site_->endAction();
+    else
+        core.endParameterAction();
+}
+
+MonitorCore::ParamState MainWindow::askDevice(const std::function<void(MonitorCore &)> &send)
+{
+    if (site_->running())
+        return site_->ask(send);
+    send(core);
+    return core.awaitParameterReply();
 }
 
 void MainWindow::endParameterAction(QPushButton *button, MonitorCore::ParamState outcome, const char *caption)
@@ -182,7 +206,7 @@ void MainWindow::endParameterAction(QPushButton *button, MonitorCore::ParamState
         button->setStyleSheet(styleFail);
     if (feedback_)
         feedback_->parameterEnded(button, caption ? tr(caption).trimmed() : QString());
-    core.endParameterAction();
+    releaseParameterPage();
 }
 
 // Unit and range of every typed parameter, as the core's table gives them.
@@ -213,7 +237,8 @@ void MainWindow::readParameterRow(const ParameterRow &row)
     QPushButton *button = ui->*row.readButton;
     if (!beginParameterAction(button))
         return;
-    const MonitorCore::ParamState outcome = core.readParameter(row.id);
+    const ParameterId id = row.id;
+    const MonitorCore::ParamState outcome = askDevice([id](MonitorCore &c) { c.sendParameterRead(id); });
     if (outcome == ParamAnswered)
         showParameterRow(row);
     endParameterAction(button, outcome, row.caption);
@@ -221,7 +246,7 @@ void MainWindow::readParameterRow(const ParameterRow &row)
 
 void MainWindow::showParameterRow(const ParameterRow &row)
 {
-    const QString text = core.parameterText(row.id);
+    const QString text = device().parameterText(row.id);
     if (row.edit) {
         (ui->*row.edit)->setText(text);
         return;
@@ -238,10 +263,12 @@ void MainWindow::writeParameterRow(const ParameterRow &row)
     if (!beginParameterAction(button))
         return;
     if (row.gated && ui->comboBox->currentText() != tr("Light time")) {
-        core.endParameterAction();
+        releaseParameterPage();
         return;
     }
-    endParameterAction(button, core.writeParameter(row.id, input), row.caption);
+    const ParameterId id = row.id;
+    endParameterAction(button, askDevice([id, input](MonitorCore &c) { c.sendParameterWrite(id, input); }),
+                       row.caption);
 }
 
 // --- device commands --------------------------------------------------------
@@ -250,18 +277,18 @@ void MainWindow::runDeviceCommand(QPushButton *button, DeviceCommand command, bo
 {
     if (!beginParameterAction(button, idleFirst))
         return;
-    endParameterAction(button, core.runCommand(command));
+    endParameterAction(button, askDevice([command](MonitorCore &c) { c.sendCommand(command); }));
 }
 
 // Both load buttons send the same word; the status lamps show the result.
 void MainWindow::switchLoad()
 {
-    if (!core.beginParameterAction())
+    if (!takeParameterPage())
         return;
     ui->pushButton_106->setStyleSheet(stylePlain);
     ui->pushButton_107->setStyleSheet(stylePlain);
-    core.requestLoadSwitch();
-    core.endParameterAction();
+    askDevice([](MonitorCore &c) { c.sendLoadState(true); });
+    releaseParameterPage();
 }
 
 // --- sequences --------------------------------------------------------------

@@ -196,6 +196,12 @@ public:
     // The same load request sent without a wait, inside an action begun
     // above: a line's queue collects the outcome (endLineParameter).
     void sendLoadState(bool on);
+    // The requests of readParameter, writeParameter and runCommand, likewise.
+    void sendParameterRead(ParameterId id);
+    void sendParameterWrite(ParameterId id, const QString &input);
+    void sendCommand(DeviceCommand command);
+    // The wait of those: for the request just sent, with events running.
+    ParamState awaitParameterReply();
     // What the last answer left for id, in its display format.
     QString parameterText(ParameterId id) const;
 
@@ -259,7 +265,6 @@ private:
     void setLink(LinkState state, LinkReason reason, const QString &portName = QString(),
                  const QString &errorText = QString(), bool permissionDenied = false);
     void issueParameterRead(const ParameterTable::DefineRead &define, quint16 reg);
-    ParamState awaitParameterReply();
     ParameterOutcome outcomeOf(ParamState state) const;
     void finishParameter(ParamState state);
     void noteIdentity(StepResult result);

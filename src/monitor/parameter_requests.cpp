@@ -91,10 +91,15 @@ MonitorCore::ParameterOutcome MonitorCore::endLineParameter(int *exceptionCode)
 
 MonitorCore::ParamState MonitorCore::readParameter(ParameterId id)
 {
+    sendParameterRead(id);
+    return awaitParameterReply();
+}
+
+void MonitorCore::sendParameterRead(ParameterId id)
+{
     const ParameterTable::Parameter &p = ParameterTable::parameter(id);
     linkStats_.setMainKind(RequestKind::ParameterRead);
     issueParameterRead(p.define, p.reg);
-    return awaitParameterReply();
 }
 
 void MonitorCore::issueParameterRead(const ParameterTable::DefineRead &define, quint16 reg)
@@ -141,6 +146,12 @@ void MonitorCore::issueParameterRead(const ParameterTable::DefineRead &define, q
 
 MonitorCore::ParamState MonitorCore::writeParameter(ParameterId id, const QString &input)
 {
+    sendParameterWrite(id, input);
+    return awaitParameterReply();
+}
+
+void MonitorCore::sendParameterWrite(ParameterId id, const QString &input)
+{
     using ParameterTable::Scale;
     const ParameterTable::Parameter &p = ParameterTable::parameter(id);
     linkStats_.setMainKind(RequestKind::ParameterWrite);
@@ -157,10 +168,15 @@ MonitorCore::ParamState MonitorCore::writeParameter(ParameterId id, const QStrin
         else
             (mainEngine.*p.write)(code);
     }
-    return awaitParameterReply();
 }
 
 MonitorCore::ParamState MonitorCore::runCommand(DeviceCommand command)
+{
+    sendCommand(command);
+    return awaitParameterReply();
+}
+
+void MonitorCore::sendCommand(DeviceCommand command)
 {
     linkStats_.setMainKind(RequestKind::Command);
     switch (command) {
@@ -170,14 +186,12 @@ MonitorCore::ParamState MonitorCore::runCommand(DeviceCommand command)
     case DeviceCommand::ClearConsumedEnergyTotal: mainEngine.clearConsumedEnergyTotal(); break;
     case DeviceCommand::ResetController: mainEngine.resetController(); break;
     }
-    return awaitParameterReply();
 }
 
 // Both load buttons send the same word; the status word shows the result.
 MonitorCore::ParamState MonitorCore::requestLoadSwitch()
 {
-    linkStats_.setMainKind(RequestKind::Command);
-    mainEngine.writeControlWord(LoadSwitchWord);
+    sendLoadState(true);
     return awaitParameterReply();
 }
 
