@@ -1225,6 +1225,65 @@ Time:%6</source>
     </message>
 </context>
 <context>
+    <name>SiteTableModel</name>
+    <message>
+        <source>Address</source>
+        <translation>地址</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>PV (W)</source>
+        <translation>光伏 (W)</translation>
+    </message>
+    <message>
+        <source>Battery (V)</source>
+        <translation>电池 (V)</translation>
+    </message>
+    <message>
+        <source>Battery (%)</source>
+        <translation>电池 (%)</translation>
+    </message>
+    <message>
+        <source>Load (W)</source>
+        <translation>负载 (W)</translation>
+    </message>
+    <message>
+        <source>Charging stage</source>
+        <translation>充电阶段</translation>
+    </message>
+    <message>
+        <source>Lamps</source>
+        <translation>指示灯</translation>
+    </message>
+    <message>
+        <source>Energy today (kWh)</source>
+        <translation>今日发电 (kWh)</translation>
+    </message>
+    <message>
+        <source>Answered</source>
+        <translation>应答率</translation>
+    </message>
+    <message>
+        <source>answering</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>offline</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+</context>
+<context>
     <name>WebPage</name>
     <message>
         <source>PV voltage</source>
@@ -1425,6 +1484,41 @@ Time:%6</source>
     <message>
         <source>No device at this address.</source>
         <translation>此地址没有设备。</translation>
+    </message>
+</context>
+<context>
+    <name>WindowSite</name>
+    <message>
+        <source>Not connected: %1. Correct [bus] in %2.</source>
+        <translation>未连接：%1。请在 %2 中更正 [bus]。</translation>
+    </message>
+    <message>
+        <source>Not connected: %1</source>
+        <translation>未连接：%1</translation>
+    </message>
+    <message>
+        <source>answering</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>offline</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>Address %1: %2</source>
+        <translation>地址 %1：%2</translation>
+    </message>
+    <message>
+        <source>Address %1: %2, %3</source>
+        <translation>地址 %1：%2，%3</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>站点</translation>
+    </message>
+    <message>
+        <source>Ctrl+%1</source>
+        <translation>Ctrl+%1</translation>
     </message>
 </context>
 <context>
