@@ -19,6 +19,7 @@
 #include "history_recording.h"
 #include "mainwindow.h"
 #include "recorder.h"
+#include "site.h"
 
 namespace {
 
@@ -156,8 +157,13 @@ void AlarmListEntry::enable(const QVector<AlarmRule> &rules)
     engine_->setLog(store);
     if (store)
         store->alarmRecords(ListedRecords, &rows_);
-    recorder_ = std::make_unique<Recorder>(window_->core);
-    connect(recorder_.get(), &Recorder::sampleTaken, engine_.get(), &AlarmEngine::takeSample, Qt::DirectConnection);
+    if (site_) {
+        watchSite();
+    } else {
+        recorder_ = std::make_unique<Recorder>(window_->core);
+        connect(recorder_.get(), &Recorder::sampleTaken, engine_.get(), &AlarmEngine::takeSample,
+                Qt::DirectConnection);
+    }
     connect(engine_.get(), &AlarmEngine::alarm, this, &AlarmListEntry::onAlarm);
 
     action = new QAction(tr("Alarms"), this);
@@ -177,11 +183,49 @@ void AlarmListEntry::enable(const QVector<AlarmRule> &rules)
     count->setObjectName(QStringLiteral("alarmCount"));
     window_->statusBar()->addPermanentWidget(count, 0);
 
-    if (window_->core.linkIsUp()) {
+    if (!site_ && window_->core.linkIsUp()) {
         address_ = window_->core.deviceAddress();
         engine_->addDevice(address_);
     }
     refresh();
+}
+
+void AlarmListEntry::followSite(Site *site)
+{
+    for (const QMetaObject::Connection &c : qAsConst(siteLinks_))
+        disconnect(c);
+    siteLinks_.clear();
+    site_ = site;
+    if (!engine_) {
+        applyConfig();   // the settings read with the Connect, as on a link that comes up
+        return;
+    }
+    if (site) {
+        recorder_.reset();
+        if (address_ >= 0)
+            engine_->removeDevice(address_);
+        address_ = -1;
+        watchSite();
+        refresh();
+        return;
+    }
+    // Disconnected: a silent device is no alarm; raised ones stay raised.
+    disable();
+    applyConfig();
+}
+
+// Each device's samples as the site records them, each device its own.
+void AlarmListEntry::watchSite()
+{
+    AlarmEngine *engine = engine_.get();
+    engine->setLog(site_->store());
+    if (site_->store())
+        site_->store()->alarmRecords(ListedRecords, &rows_);
+    siteLinks_ << connect(site_, &Site::sampleTaken, engine, &AlarmEngine::takeSample, Qt::DirectConnection)
+               << connect(site_, &Site::deviceAppeared, engine, &AlarmEngine::addDevice)
+               << connect(site_, &Site::deviceRemoved, engine, &AlarmEngine::removeDevice);
+    for (int address : site_->addresses())
+        engine->addDevice(address);
 }
 
 void AlarmListEntry::disable()
@@ -205,6 +249,8 @@ void AlarmListEntry::disable()
 
 void AlarmListEntry::onLinkChanged(const MonitorCore::LinkEvent &event)
 {
+    if (site_)
+        return;   // the site's devices come and go with it
     if (event.state == MonitorCore::LinkState::Up) {
         applyConfig();
         if (!engine_)

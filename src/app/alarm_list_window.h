@@ -41,6 +41,8 @@ public:
 // clear while none of the program's windows is in front. Without it nothing
 // of this is there. The settings are read at start, when the Setting dialog
 // closes and at every Connect.
+class Site;
+
 class AlarmListEntry : public QObject
 {
     Q_OBJECT
@@ -59,6 +61,9 @@ public:
     AlarmListWindow *listWindow() const { return list_; }
     // "Alarms: 2"
     static QString countText(int raised);
+    // On a bus the rules watch every device of the site, not the device
+    // shown; nullptr: the window's own core again.
+    void followSite(Site *site);
 
     QAction *action = nullptr;
     QLabel *cornerLink = nullptr;
@@ -70,6 +75,7 @@ signals:
 
 private:
     void enable(const QVector<AlarmRule> &rules);
+    void watchSite();
     void disable();
     void onLinkChanged(const MonitorCore::LinkEvent &event);
     void onAlarm(const AlarmEvent &event);
@@ -83,6 +89,8 @@ private:
     QVector<HistoryStore::AlarmRecord> rows_;
     QPointer<AlarmListWindow> list_;
     int address_ = -1;
+    QPointer<Site> site_;
+    QList<QMetaObject::Connection> siteLinks_;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "alarm_list_window.h"
 #include "bus_config.h"
 #include "config_file.h"
 #include "history_recording.h"
@@ -89,6 +90,7 @@ bool WindowSite::start()
         return false;
     }
     window_->history->setSite(site);
+    window_->alarms()->followSite(site);
     connect(site, &Site::deviceAppeared, this, &WindowSite::onDeviceAppeared);
     connect(site, &Site::deviceRemoved, this, &WindowSite::onDeviceRemoved);
     connect(site, &Site::deviceOnlineChanged, this, &WindowSite::onOnlineChanged);
@@ -130,6 +132,7 @@ void WindowSite::stop()
     site->finish();
     site.reset();
     window_->history->setSite(nullptr);
+    window_->alarms()->followSite(nullptr);
     // The window's own core never opened a link: its state tells the form.
     emit window_->core.linkChanged(window_->core.lastLinkEvent());
     read_.clear();

@@ -52,6 +52,7 @@ private slots:
     void cleanupTestCase();
     void nothingWithoutTheSetting();
     void listCountAndDesktopNotification();
+    void onABusEveryDeviceIsWatched();
 
 private:
     bool waitForNotifications();
@@ -182,6 +183,34 @@ void TstAlarmWindow::listCountAndDesktopNotification()
                                   QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
     QVERIFY(!table->item(1, AlarmListWindow::AlarmColumn)->font().bold());
     QCOMPARE(table->item(0, AlarmListWindow::ClearedColumn)->text(), QStringLiteral("still raised"));
+}
+
+// The window shows device 1 of a bus; device 3's battery runs low all the same.
+void TstAlarmWindow::onABusEveryDeviceIsWatched()
+{
+    WindowFixture f;
+    SimulatedController sim(ProtocolModbusTcp, ControllerMppt);
+    for (int a = 1; a <= 3; ++a)
+        (a == 1 ? sim.device(1) : sim.addDevice(quint8(a)))->setReg(SimReg::BatteryVoltage, 1260);
+    f.dir.writeConfig(tcpConfigText(sim.listenTcp(), QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))
+                      + QStringLiteral("[bus]\naddresses=1-3\ninterval=0\n") + alarmSettings);
+    MainWindow &w = f.w();
+    QStringList notified;
+    pressConnect(w);
+    QVERIFY(waitForLinkUp(w));
+    QVERIFY(w.alarms()->enabled());
+    connect(w.alarms(), &AlarmListEntry::desktopNotified, this,
+            [&notified](const QString &summary, const QString &body) { notified << summary + " / " + body; });
+    QApplication::setActiveWindow(nullptr);
+    sim.device(3)->setReg(SimReg::BatteryVoltage, 1150);
+    QVERIFY(QTest::qWaitFor([&] { return countOf(w) == QStringLiteral("Alarms: 1"); }, 10000));
+    QCOMPARE(notified, QStringList{"Alarm battery_low raised / Address 3: 11.50 V"});
+    QCOMPARE(w.device().deviceAddress(), 1);
+
+    // Disconnected: the window's own watch again, the alarm still counted.
+    pressConnect(w);
+    QVERIFY(waitForLinkDown(w));
+    QVERIFY(w.alarms()->enabled());
 }
 
 int main(int argc, char *argv[])
