@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include "bench_support.h"
@@ -35,37 +33,15 @@ const Case cases[] = {
 };
 
 // solar-controller-sim on a pty of its own, in a process of its own (its CPU is not ours).
-struct PtySim
+QString startSimulator(SimProcess &sim, const Case &c)
 {
-    ~PtySim()
-    {
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-    }
-    QString start(const Case &c)
-    {
-        process.start(QStringLiteral(SOLAR_SIM_EXE),
-                      {QStringLiteral("--protocol"), c.protocol == ProtocolDefine ? QStringLiteral("define")
-                                                                                    : QStringLiteral("rtu"),
-                       QStringLiteral("--devices"), QStringLiteral("1-%1:mppt").arg(c.devices),
-                       QStringLiteral("--pty"), QStringLiteral("--no-motion"), QStringLiteral("--line-timing"),
-                       QStringLiteral("--baud"), QString::number(c.baud),
-                       QStringLiteral("--turnaround-ms"), QString::number(TurnaroundMs)});
-        const QRegularExpression pty(QStringLiteral("pty: (\\S+)"));
-        QByteArray out;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000 && process.waitForReadyRead(5000)) {
-            out += process.readAllStandardOutput();
-            const auto m = pty.match(QString::fromLatin1(out));
-            if (m.hasMatch())
-                return m.captured(1);
-        }
-        return QString();
-    }
-    QProcess process;
-};
+    return sim.startPty({QStringLiteral("--protocol"),
+                         c.protocol == ProtocolDefine ? QStringLiteral("define") : QStringLiteral("rtu"),
+                         QStringLiteral("--devices"), QStringLiteral("1-%1:mppt").arg(c.devices),
+                         QStringLiteral("--no-motion"), QStringLiteral("--line-timing"),
+                         QStringLiteral("--baud"), QString::number(c.baud),
+                         QStringLiteral("--turnaround-ms"), QString::number(TurnaroundMs)});
+}
 
 QString protocolName(ProtocolKind p)
 {
@@ -86,8 +62,8 @@ int main(int argc, char *argv[])
     out.flush();
 
     for (const Case &c : cases) {
-        PtySim sim;
-        const QString path = sim.start(c);
+        SimProcess sim;
+        const QString path = startSimulator(sim, c);
         if (path.isEmpty()) {
             reportNote(QStringLiteral("simulator did not start"));
             return 1;

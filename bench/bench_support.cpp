@@ -157,13 +157,14 @@ bool BenchWindow::connectTcp(quint16 port, const QString &protocol, const QStrin
 }
 
 bool BenchWindow::connectSerial(const QString &path, int baud, const QString &protocol,
-                                const QString &controller)
+                                const QString &controller, const QString &more)
 {
     const QString config = QStringLiteral("[common]\ncommunication_mode=Serial\ncommunication_protocol=%1\n"
                                           "[type]\ncontroller_type=%2\n"
                                           "[serial]\nserial_port=%3\nserial_baud=%4\nserial_address=1\n")
                                .arg(protocol, controller, path)
-                               .arg(baud);
+                               .arg(baud)
+                           + more;
     if (!writeConfig(config))
         return false;
     window_->connectAction->trigger();
@@ -194,23 +195,34 @@ SimProcess::~SimProcess()
 
 bool SimProcess::startTcp(const QStringList &arguments)
 {
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
     QStringList all = arguments;
     if (!all.contains(QStringLiteral("--tcp-port")))
         all << QStringLiteral("--tcp-port") << QStringLiteral("0");
-    process_.start(QStringLiteral(SOLAR_SIM_EXE), all);
+    const QString port = start(all, QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    port_ = quint16(port.toUInt());
+    return port_ != 0;
+}
+
+QString SimProcess::startPty(const QStringList &arguments)
+{
+    return start(arguments + QStringList{QStringLiteral("--pty")}, QStringLiteral("pty: (\\S+)"));
+}
+
+// What the simulator prints first that matches said, its first capture.
+QString SimProcess::start(const QStringList &arguments, const QString &said)
+{
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(QStringLiteral(SOLAR_SIM_EXE), arguments);
     if (!process_.waitForStarted(5000))
-        return false;
-    const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        return QString();
+    const QRegularExpression pattern(said);
     QDeadlineTimer deadline(5000);
     QByteArray out;
     while (!deadline.hasExpired() && process_.waitForReadyRead(int(deadline.remainingTime()))) {
         out += process_.readAllStandardOutput();
-        const auto m = listening.match(QString::fromLatin1(out));
-        if (m.hasMatch()) {
-            port_ = quint16(m.captured(1).toUInt());
-            return true;
-        }
+        const auto m = pattern.match(QString::fromLatin1(out));
+        if (m.hasMatch())
+            return m.captured(1);
     }
-    return false;
+    return QString();
 }

@@ -44,8 +44,9 @@ public:
     // config.ini for a TCP link; the next Connect reads it.
     bool writeTcpConfig(quint16 port, const QString &protocol, const QString &controller = QStringLiteral("MPPT"));
     void pressConnect();
+    // more: further sections of config.ini ([bus]).
     bool connectSerial(const QString &path, int baud, const QString &protocol,
-                       const QString &controller = QStringLiteral("MPPT"));
+                       const QString &controller = QStringLiteral("MPPT"), const QString &more = QString());
     void disconnectLink();
     bool linkUp() const;
     // Stops the refresh cycle, so the benchmark issues every request itself.
@@ -66,10 +67,14 @@ public:
     // Starts solar-controller-sim with the arguments (on a free port unless
     // they name one) and waits until it listens.
     bool startTcp(const QStringList &arguments);
+    // Starts it on a pseudo-terminal of its own: the path to open, empty
+    // when it did not start.
+    QString startPty(const QStringList &arguments);
     quint16 port() const { return port_; }
     qint64 pid() const { return process_.processId(); }
 
 private:
+    QString start(const QStringList &arguments, const QString &said);
     QProcess process_;
     quint16 port_ = 0;
 };

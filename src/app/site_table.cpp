@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int FitMs = 2000;
+
 const char *const headers[SiteTableModel::ColumnCount] = {
     QT_TRANSLATE_NOOP("SiteTableModel", "Address"),
     QT_TRANSLATE_NOOP("SiteTableModel", "State"),
@@ -279,8 +281,19 @@ SiteTab::SiteTab(QWidget *parent) : QWidget(parent)
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setAlternatingRowColors(true);
-    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Fitted to the texts now and then, not at every reading: measuring
+    // every cell of 32 rows several times a second would cost more than
+    // the rest of the window.
     view_->horizontalHeader()->setStretchLastSection(true);
+    fit_.setSingleShot(true);
+    fit_.setInterval(FitMs);
+    connect(&fit_, &QTimer::timeout, view_, &QTableView::resizeColumnsToContents);
+    const auto fitSoon = [this] {
+        if (!fit_.isActive())
+            fit_.start();
+    };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, fitSoon);
+    connect(model_, &QAbstractItemModel::dataChanged, this, fitSoon);
     layout->addWidget(view_);
 
     auto choose = [this](const QModelIndex &index) {

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "live_sample.h"
@@ -98,6 +99,7 @@ private:
     SiteTableModel *model_;
     QSortFilterProxyModel *sorted_;
     QTableView *view_;
+    QTimer fit_;
 };
 
 #endif

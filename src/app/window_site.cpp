@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int ReportMs = 10000;
+constexpr int RatesMs = 1000;
 
 QString twoDigits(int address)
 {
@@ -40,7 +41,23 @@ const R identityResults[] = {R::FactoryInfo, R::DeviceModel, R::SerialNumber, R:
 
 } // namespace
 
-WindowSite::WindowSite(MainWindow *window) : QObject(window), window_(window) {}
+WindowSite::WindowSite(MainWindow *window) : QObject(window), window_(window)
+{
+    // A silent device has no reading to bring its rate along.
+    rates_.setInterval(RatesMs);
+    connect(&rates_, &QTimer::timeout, this, &WindowSite::showAnswerRates);
+}
+
+void WindowSite::showAnswerRates()
+{
+    if (!site_ || !tab_)
+        return;
+    for (int address : site_->addresses()) {
+        const LinkStats::Recent recent = site_->core(address)->linkStats().recent();
+        if (recent.finished > 0)
+            tab_->model().setAnswerRate(address, 100.0 * double(recent.answered) / double(recent.finished));
+    }
+}
 
 WindowSite::~WindowSite()
 {
@@ -111,6 +128,7 @@ bool WindowSite::start()
     for (int address : site->addresses())
         onDeviceAppeared(address);
     site->start();
+    rates_.start();
     return true;
 }
 
@@ -123,6 +141,7 @@ void WindowSite::stop()
         disconnect(c);
     relay_.clear();
     disconnect(energy_);
+    rates_.stop();
     window_->showDevice(&window_->core);
     chosen_ = -1;
     acting_ = false;
@@ -195,14 +214,8 @@ void WindowSite::onSample(const LiveSample &sample)
 {
     const bool first = !read_.contains(sample.address);
     read_.insert(sample.address);
-    if (tab_) {
+    if (tab_)
         tab_->model().setSample(sample);
-        if (MonitorCore *core = site_->core(sample.address)) {
-            const LinkStats::Recent recent = core->linkStats().recent();
-            if (recent.finished > 0)
-                tab_->model().setAnswerRate(sample.address, 100.0 * double(recent.answered) / double(recent.finished));
-        }
-    }
     if (first)
         showDeviceList();
 }

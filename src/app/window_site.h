@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -73,6 +74,7 @@ private:
     void showChosenNow();
     void showDeviceList();
     void showTab();
+    void showAnswerRates();
 
     MainWindow *window_;
     std::unique_ptr<Site> site_;
@@ -86,6 +88,7 @@ private:
     QMap<int, QString> models_;
     SiteTab *tab_ = nullptr;
     QShortcut *key_ = nullptr;   // goes to the Site tab
+    QTimer rates_;
 };
 
 #endif
