@@ -88,10 +88,33 @@ int main(int argc, char *argv[])
                                      ++cycles[a];
                              });
         }
+        // Where a request's time goes beyond the wire: from the outcome of
+        // one to the next frame is ours, from a frame to its outcome is the
+        // wire's and the simulator's.
+        QElapsedTimer since;
+        qint64 oursNs = 0, theirsNs = 0;
+        int turns = 0;
+        for (int a = 1; a <= c.devices; ++a) {
+            MonitorCore *core = bus.device(a);
+            QObject::connect(core, &MonitorCore::frameSent, core, [&](const QByteArray &frame) {
+                if (frame.isEmpty())
+                    return;
+                if (since.isValid())
+                    oursNs += since.nsecsElapsed();
+                since.start();
+            });
+            QObject::connect(core, &MonitorCore::replyOutcome, core, [&](bool) {
+                theirsNs += since.nsecsElapsed();
+                ++turns;
+                since.start();
+            });
+        }
         bus.connectLink(link);
         runEventsUntil([&] { return false; }, 2000);   // past the first answers
         bus.resetCounters();
         cycles.clear();
+        oursNs = theirsNs = 0;
+        turns = 0;
         const double cpuBefore = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -122,6 +145,12 @@ int main(int argc, char *argv[])
                        .arg(name).arg(n.requests).arg(n.answered).arg(n.bytesOut).arg(n.bytesIn)
                        .arg(perMinute, 0, 'f', 1).arg(fewest).arg(most).arg(wallS, 0, 'f', 1)
                        .arg(100.0 * cpu / wallS / c.devices, 0, 'f', 3));
+        reportNote(QStringLiteral("%1: per request %2 ms from a frame to its outcome, %3 ms from an outcome "
+                                  "to the next frame; the wire needs %4 ms")
+                       .arg(name)
+                       .arg(turns ? theirsNs / 1e6 / turns : 0.0, 0, 'f', 2)
+                       .arg(turns ? oursNs / 1e6 / turns : 0.0, 0, 'f', 2)
+                       .arg(n.requests ? 1000.0 * needS / n.requests : 0.0, 0, 'f', 2));
         reportResult(name, utilisation, QStringLiteral("of the line"),
                      QStringLiteral("target >= %1").arg(c.target, 0, 'f', 2), utilisation / c.target,
                      utilisation >= c.target);

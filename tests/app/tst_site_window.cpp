@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include "event_wait.h"
+#include "history_recording.h"
+#include "history_store.h"
 #include "mainwindow.h"
 #include "qcustomplot.h"
 #include "simulated_controller.h"
@@ -72,7 +74,7 @@ struct BusWindow
     SimulatedController sim{ProtocolModbusTcp, ControllerMppt};
     QHash<int, int> samples;   // taken per address since the start
 
-    bool start()
+    bool start(const QString &more = QString())
     {
         for (int a = 1; a <= Devices; ++a) {
             SimulatedDevice *d = a == 1 ? sim.device(1) : sim.addDevice(quint8(a));
@@ -81,7 +83,7 @@ struct BusWindow
             d->setReg(FloatVoltageRegister, floatOf(a));
         }
         f.dir.writeConfig(tcpConfigText(sim.listenTcp(), QStringLiteral("TCP Modbus"), QStringLiteral("MPPT"))
-                          + QStringLiteral("[bus]\naddresses=1-%1\ninterval=0\n").arg(Devices));
+                          + QStringLiteral("[bus]\naddresses=1-%1\ninterval=0\n").arg(Devices) + more);
         pressConnect(f.w());
         Site *site = f.w().site()->site();
         if (!site)
@@ -119,6 +121,7 @@ private slots:
     void eachRowShowsItsOwnDevice();
     void chosenDeviceEverywhereAndItsParameterRead();
     void deviceSwitchedOffGoesOfflineOthersKeepTheirPace();
+    void eachDeviceRecordedUnderItsAddress();
     void noBusNoSiteTab();
 };
 
@@ -218,6 +221,29 @@ void tst_site_window::deviceSwitchedOffGoesOfflineOthersKeepTheirPace()
                                 .arg(a).arg(paceBefore).arg(paceAfter)));
         QCOMPARE(cell(table, a, SiteTableModel::State), QStringLiteral("answering"));
     }
+}
+
+void tst_site_window::eachDeviceRecordedUnderItsAddress()
+{
+    BusWindow bus;
+    QVERIFY(bus.start(QStringLiteral("[record]\nenabled=true\ndatabase=history.sqlite\n")));
+    MainWindow &w = bus.f.w();
+    HistoryStore *store = w.history->store();
+    QVERIFY(store);
+    QCOMPARE(store, w.site()->site()->store());
+    chooseInList(w, 4);
+    QVERIFY(store->flush());
+    for (int a = 1; a <= Devices; ++a) {
+        const QVector<LiveSample> rows = store->readRange(0, QDateTime::currentMSecsSinceEpoch() + 1000, a);
+        QVERIFY2(!rows.isEmpty(), qPrintable(QStringLiteral("nothing recorded for %1").arg(a)));
+        for (const LiveSample &row : rows)
+            QCOMPARE(row.counts[BatteryVoltage], qint64(batteryOf(a)));
+    }
+    // Disconnected: the window's own file again, the same one, still open.
+    pressConnect(w);
+    QVERIFY(waitForLinkDown(w));
+    QVERIFY(w.history->store());
+    QVERIFY(!w.history->store()->readRange(0, QDateTime::currentMSecsSinceEpoch() + 1000, 3).isEmpty());
 }
 
 void tst_site_window::noBusNoSiteTab()
