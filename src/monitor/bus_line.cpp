@@ -410,11 +410,15 @@ void BusLine::pump()
 }
 
 // Everything before a frame goes: whatever the line holds is stale, and the
-// step held for its quiet time is done.
+// step held for its quiet time is done. What the held answer was is settled
+// here (bytes from now on are the new request's); shown it is only once the
+// next frame is out (releaseHeld after the send), unless the same core
+// sends again, so the line waits for no one's display.
 void BusLine::beginTurn(Turn turn, MonitorCore *core, Device *d)
 {
     dropStaleBytes();
-    releaseHeld();
+    if (held_ && held_->core.get() == core)
+        releaseHeld();
     turn_ = turn;
     active_ = core;
     turnDevice_ = d;
@@ -442,6 +446,7 @@ bool BusLine::runCommand()
     beginTurn(Turn::Command, &core, d);
     turnReply_ = c.reply;
     c.command(core);
+    releaseHeld();
     return true;
 }
 
@@ -451,6 +456,7 @@ bool BusLine::runProbe()
     if (pollScanStep(carrier_.mainEngine) >= 0) {
         beginTurn(Turn::Probe, &carrier_, nullptr);
         carrier_.sendProbe(address);
+        releaseHeld();
         return true;
     }
     probeEnded();
@@ -499,7 +505,9 @@ bool BusLine::runDevice(Device &d)
             d.cycleStartNs = nowNs();
         if (core.linkIsUp() && core.paramRequestState == MonitorCore::ParamState::Idle) {
             beginTurn(Turn::Step, &core, &d);
-            if (core.sendPollStep())
+            const bool sent = core.sendPollStep();
+            releaseHeld();
+            if (sent)
                 return true;
             turn_ = Turn::None;
             active_ = nullptr;
