@@ -14,6 +14,7 @@
 #include "history_recording.h"
 #include "history_store.h"
 #include "mainwindow.h"
+#include "operator_feedback.h"
 #include "qcustomplot.h"
 #include "simulated_controller.h"
 #include "site.h"
@@ -122,6 +123,8 @@ private slots:
     void chosenDeviceEverywhereAndItsParameterRead();
     void deviceSwitchedOffGoesOfflineOthersKeepTheirPace();
     void eachDeviceRecordedUnderItsAddress();
+    void silentDeviceFailsItsActionOnly();
+    void disconnectWhileAnActionWaits();
     void noBusNoSiteTab();
 };
 
@@ -244,6 +247,51 @@ void tst_site_window::eachDeviceRecordedUnderItsAddress()
     QVERIFY(waitForLinkDown(w));
     QVERIFY(w.history->store());
     QVERIFY(!w.history->store()->readRange(0, QDateTime::currentMSecsSinceEpoch() + 1000, 3).isEmpty());
+}
+
+// A read of a device that does not answer ends red and says why; the next
+// one, of a device that does, ends green.
+void tst_site_window::silentDeviceFailsItsActionOnly()
+{
+    BusWindow bus;
+    QVERIFY(bus.start());
+    MainWindow &w = bus.f.w();
+    SimDeviceFaults off;
+    off.silent = true;
+    bus.sim.setDeviceFaults(2, off);
+    chooseInList(w, 2);
+    QPushButton *read = formWidget<QPushButton>(w, "pushButton");
+    QTest::mouseClick(read, Qt::LeftButton);
+    QCOMPARE(read->styleSheet(), w.styleFail);
+    QVERIFY(w.feedback()->notice->text().contains(QStringLiteral("no answer")));
+    chooseInList(w, 5);
+    QTest::mouseClick(read, Qt::LeftButton);
+    QCOMPARE(read->styleSheet(), w.styleOk);
+    QCOMPARE(formWidget<QLineEdit>(w, "lineEdit")->text().toDouble(), floatOf(5) / 100.0);
+}
+
+// Disconnect pressed while a read waits for its answer: the wait ends, the
+// site goes, nothing of it is touched afterwards.
+void tst_site_window::disconnectWhileAnActionWaits()
+{
+    BusWindow bus;
+    QVERIFY(bus.start());
+    MainWindow &w = bus.f.w();
+    SimDeviceFaults off;
+    off.silent = true;
+    bus.sim.setDeviceFaults(1, off);
+    QPushButton *read = formWidget<QPushButton>(w, "pushButton");
+    QTimer::singleShot(100, &w, [&w] { pressConnect(w); });
+    QTest::mouseClick(read, Qt::LeftButton);
+    QVERIFY(!w.site()->running());
+    QVERIFY(waitForLinkDown(w));
+    QCOMPARE(&w.device(), &w.core);
+    QVERIFY(read->styleSheet() != w.styleOk);
+    // And a Connect again brings the line back.
+    bus.sim.setDeviceFaults(1, SimDeviceFaults());
+    pressConnect(w);
+    QVERIFY(waitForLinkUp(w));
+    QVERIFY(processEventsUntil([&] { return w.site()->chosen() == 1; }, 2000));
 }
 
 void tst_site_window::noBusNoSiteTab()
