@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QtTest>
 
+#include "curve_values.h"
 #include "history_recording.h"
 #include "history_store.h"
 #include "mainwindow.h"
@@ -20,16 +21,6 @@ namespace {
 constexpr int BatteryGraph = 1;
 constexpr int ModbusLiveStep = 1;
 constexpr int ModbusSteps = 13;
-
-// Battery voltages each curve point of graph holds.
-QSet<double> batteryValues(QCustomPlot *plot)
-{
-    QSet<double> values;
-    const auto data = plot->graph(BatteryGraph)->data();
-    for (auto it = data->constBegin(); it != data->constEnd(); ++it)
-        values.insert(qRound(it->value * 100) / 100.0);
-    return values;
-}
 
 LiveSample recorded(int address, qint64 timeMs, qint64 battery)
 {
@@ -92,7 +83,7 @@ private slots:
             runStep(w, ModbusLiveStep, ModbusSteps);
             QTest::qWait(1000);
         }
-        QVERIFY(batteryValues(plot).contains(12.01));
+        QVERIFY(curveValues(plot, BatteryGraph).contains(12.01));
 
         w.updateDeviceList(1, QStringLiteral("SIM-A"));
         w.updateDeviceList(5, QStringLiteral("SIM-B"));
@@ -104,14 +95,14 @@ private slots:
         QCOMPARE(quint8(sim.lastRequest().at(6)), quint8(1));
         QCOMPARE(w.core.deviceAddress(), 5);
         // Only address 5's own: its recorded past, or nothing yet.
-        QCOMPARE(batteryValues(plot), recording ? QSet<double>{12.99} : QSet<double>{});
+        QCOMPARE(curveValues(plot, BatteryGraph), recording ? QSet<double>{12.99} : QSet<double>{});
 
         // Then address 5's live values follow.
         for (int i = 0; i < 3; ++i) {
             QTest::qWait(1000);
             runStep(w, ModbusLiveStep, ModbusSteps);
         }
-        const QSet<double> shown = batteryValues(plot);
+        const QSet<double> shown = curveValues(plot, BatteryGraph);
         QVERIFY(shown.contains(13.05));
         QVERIFY2(!shown.contains(12.01), "a point of address 1 on address 5's curve");
         QCOMPARE(shown.size(), recording ? 2 : 1);
@@ -119,8 +110,8 @@ private slots:
         // And back: address 1's curve again, none of 5's.
         choose(w, 0);
         runStep(w, ModbusLiveStep, ModbusSteps);
-        QVERIFY(!batteryValues(plot).contains(13.05));
-        QVERIFY(!batteryValues(plot).contains(12.99));
+        QVERIFY(!curveValues(plot, BatteryGraph).contains(13.05));
+        QVERIFY(!curveValues(plot, BatteryGraph).contains(12.99));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "curve_values.h"
 #include "event_wait.h"
 #include "history_recording.h"
 #include "history_store.h"
@@ -32,15 +33,6 @@ constexpr int FloatVoltageRegister = 29;
 quint16 batteryOf(int address) { return quint16(1200 + address); }   // 12.0a V
 quint16 pvPowerOf(int address) { return quint16(1000 * address); }   // a × 100.0 W
 quint16 floatOf(int address) { return quint16(1400 + address); }     // 14.0a V
-
-QSet<double> batteryValues(QCustomPlot *plot)
-{
-    QSet<double> values;
-    const auto data = plot->graph(BatteryGraph)->data();
-    for (auto it = data->constBegin(); it != data->constEnd(); ++it)
-        values.insert(qRound(it->value * 100) / 100.0);
-    return values;
-}
 
 QTableView *siteTable(MainWindow &w)
 {
@@ -93,6 +85,13 @@ struct BusWindow
         QObject::connect(site, &Site::sampleTaken, site, [this](const LiveSample &s) { ++samples[s.address]; });
         return waitForLinkUp(f.w())
                && processEventsUntil([this] { return everyDeviceRead(); }, 10000);
+    }
+
+    void silence(int address, bool silent = true)
+    {
+        SimDeviceFaults faults;
+        faults.silent = silent;
+        sim.setDeviceFaults(quint8(address), faults);
     }
 
     bool everyDeviceRead() const
@@ -175,7 +174,7 @@ void tst_site_window::chosenDeviceEverywhereAndItsParameterRead()
 
     auto *plot = formWidget<QCustomPlot>(w, "customplot");
     QVERIFY(processEventsUntil([&] { return plot->graph(BatteryGraph)->data()->size() >= 3; }, 6000));
-    QCOMPARE(batteryValues(plot), QSet<double>{batteryOf(3) / 100.0});
+    QCOMPARE(curveValues(plot, BatteryGraph), QSet<double>{batteryOf(3) / 100.0});
     QCOMPARE(w.snLabel.text(), QStringLiteral("SN:03"));
 
     const int before = readsOf(bus.sim, FloatVoltageRegister).size();
@@ -202,9 +201,7 @@ void tst_site_window::deviceSwitchedOffGoesOfflineOthersKeepTheirPace()
     processEventsUntil([] { return false; }, 1500);
     QHash<int, int> before = countOthers();
 
-    SimDeviceFaults off;
-    off.silent = true;
-    bus.sim.setDeviceFaults(4, off);
+    bus.silence(4);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(processEventsUntil([&] { return cell(table, 4, SiteTableModel::State) == QStringLiteral("offline"); },
@@ -256,9 +253,7 @@ void tst_site_window::silentDeviceFailsItsActionOnly()
     BusWindow bus;
     QVERIFY(bus.start());
     MainWindow &w = bus.f.w();
-    SimDeviceFaults off;
-    off.silent = true;
-    bus.sim.setDeviceFaults(2, off);
+    bus.silence(2);
     chooseInList(w, 2);
     QPushButton *read = formWidget<QPushButton>(w, "pushButton");
     QTest::mouseClick(read, Qt::LeftButton);
@@ -277,9 +272,7 @@ void tst_site_window::disconnectWhileAnActionWaits()
     BusWindow bus;
     QVERIFY(bus.start());
     MainWindow &w = bus.f.w();
-    SimDeviceFaults off;
-    off.silent = true;
-    bus.sim.setDeviceFaults(1, off);
+    bus.silence(1);
     QPushButton *read = formWidget<QPushButton>(w, "pushButton");
     QTimer::singleShot(100, &w, [&w] { pressConnect(w); });
     QTest::mouseClick(read, Qt::LeftButton);
@@ -288,7 +281,7 @@ void tst_site_window::disconnectWhileAnActionWaits()
     QCOMPARE(&w.device(), &w.core);
     QVERIFY(read->styleSheet() != w.styleOk);
     // And a Connect again brings the line back.
-    bus.sim.setDeviceFaults(1, SimDeviceFaults());
+    bus.silence(1, false);
     pressConnect(w);
     QVERIFY(waitForLinkUp(w));
     QVERIFY(processEventsUntil([&] { return w.site()->chosen() == 1; }, 2000));
