@@ -144,7 +144,9 @@ void report(const QString &name, ProtocolKind protocol)
 
 // The link statistics' share of the engine's time: runs with and without an
 // observer taken in turns, each round's ratio on its own, and the median of
-// those: a busy moment weighs on both halves of its round alike.
+// those: a busy moment weighs on both halves of its round alike. Which half
+// goes first changes from round to round, so that going first (a cold cache,
+// a clock still rising) weighs on neither.
 void reportStatsCost(const QString &name, ProtocolKind protocol)
 {
     constexpr int Rounds = 15;
@@ -153,8 +155,14 @@ void reportStatsCost(const QString &name, ProtocolKind protocol)
     QVector<double> ratios;
     LinkStats stats;
     for (int i = 0; i < Rounds; ++i) {
-        const Cost b = run(protocol, false);
-        const Cost c = run(protocol, false, &stats);
+        Cost b, c;
+        if (i % 2 == 0) {
+            b = run(protocol, false);
+            c = run(protocol, false, &stats);
+        } else {
+            c = run(protocol, false, &stats);
+            b = run(protocol, false);
+        }
         ratios.append(b.perCpuSecond / c.perCpuSecond);
         bare = qMax(bare, b.perCpuSecond);
         counted = qMax(counted, c.perCpuSecond);
