@@ -3,12 +3,14 @@
 // a byte, a 10 ms turnaround) in a process of its own, the window is shown
 // and connected with [bus] addresses=1-32 interval=0, and its CPU over
 // BENCH_SECONDS is a share of one core, once with the live values in front
-// and once with the Site tab, whose rows change with every reading.
+// and once with the Site tab, whose rows change with every reading; each the
+// median of five stretches.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QVector>
 
 #include "bench_support.h"
 #include "mainwindow.h"
@@ -27,8 +29,11 @@ struct Figures
     double readingsPerSecond = 0;
 };
 
+// The median share of Windows windows: a moment the virtual machine spends
+// elsewhere weighs on one of them only.
 Figures measure(BenchWindow &bw, int seconds)
 {
+    constexpr int Windows = 5;
     Figures f;
     Site *site = bw.w().site()->site();
     if (!site)
@@ -36,14 +41,19 @@ Figures measure(BenchWindow &bw, int seconds)
     int readings = 0;
     const QMetaObject::Connection counting =
         QObject::connect(site, &Site::sampleTaken, site, [&readings](const LiveSample &) { ++readings; });
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    runEventsUntil([] { return false; }, seconds * 1000);
-    const double wall = clock.nsecsElapsed() / 1e9;
+    QVector<double> shares;
+    QElapsedTimer all;
+    all.start();
+    for (int i = 0; i < Windows; ++i) {
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        runEventsUntil([] { return false; }, seconds * 1000 / Windows);
+        shares.append((cpuSeconds() - cpu0) / (clock.nsecsElapsed() / 1e9));
+    }
     QObject::disconnect(counting);
-    f.share = (cpuSeconds() - cpu0) / wall;
-    f.readingsPerSecond = readings / wall;
+    f.share = median(shares);
+    f.readingsPerSecond = readings / (all.nsecsElapsed() / 1e9);
     return f;
 }
 
