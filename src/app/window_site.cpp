@@ -227,6 +227,10 @@ void WindowSite::onLinkChanged(const MonitorCore::LinkEvent &event)
         window_->resetDisplay();
     }
     emit window_->core.linkChanged(event);
+    // The site connects again by itself: until Disconnect the action stays
+    // the one that ends it.
+    if (event.state != MonitorCore::LinkState::Up)
+        window_->connectAction->setText(MainWindow::tr("Disonnect"));
     showDeviceList();
 }
 

@@ -124,6 +124,7 @@ private slots:
     void eachDeviceRecordedUnderItsAddress();
     void silentDeviceFailsItsActionOnly();
     void disconnectWhileAnActionWaits();
+    void lostLinkComesBackUntilDisconnect();
     void noBusNoSiteTab();
 };
 
@@ -285,6 +286,28 @@ void tst_site_window::disconnectWhileAnActionWaits()
     pressConnect(w);
     QVERIFY(waitForLinkUp(w));
     QVERIFY(processEventsUntil([&] { return w.site()->chosen() == 1; }, 2000));
+}
+
+// The line lost: the window says so and connects again by itself; its
+// action stays "Disonnect", which ends it all.
+void tst_site_window::lostLinkComesBackUntilDisconnect()
+{
+    BusWindow bus;
+    QVERIFY(bus.start());
+    MainWindow &w = bus.f.w();
+    const quint16 port = bus.sim.tcpPort();
+    bus.sim.closeTransports();
+    QVERIFY(processEventsUntil([&] { return !w.site()->linkIsUp(); }, 5000));
+    QCOMPARE(w.connectAction->text(), QStringLiteral("Disonnect"));
+    QVERIFY(w.windowTitle().contains(QStringLiteral("not connected"))
+            || w.windowTitle().contains(QStringLiteral("connecting")));
+    QCOMPARE(bus.sim.listenTcp(port), port);
+    const int before = bus.samples.value(1);
+    QVERIFY(processEventsUntil([&] { return bus.samples.value(1) > before; }, 10000));
+    QVERIFY(w.site()->linkIsUp());
+    pressConnect(w);
+    QVERIFY(waitForLinkDown(w));
+    QVERIFY(!w.site()->running());
 }
 
 void tst_site_window::noBusNoSiteTab()
