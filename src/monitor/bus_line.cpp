@@ -1,7 +1,10 @@
 #include "bus_line.h"
 
-#include "monitor_trace.h"
+#include <QStringList>
+
 #include <algorithm>
+
+#include "monitor_trace.h"
 #include "poll_schedule.h"
 
 namespace {
@@ -117,6 +120,7 @@ BusLine::~BusLine()
         c.reply->finish(LineOutcome::LinkDown, QStringLiteral("line closed"));
     if (turnReply_)
         turnReply_->finish(LineOutcome::LinkDown, QStringLiteral("line closed"));
+    finishScanReplies(LineOutcome::LinkDown, QStringLiteral("line closed"));
     carrier_.disconnectLink();
 }
 
@@ -472,18 +476,38 @@ void BusLine::probeEnded()
         QList<int> found = scanAnswered_;
         std::sort(found.begin(), found.end());
         scanAnswered_.clear();
+        QStringList names;
+        for (int a : qAsConst(found))
+            names.append(QString::number(a));
+        finishScanReplies(LineOutcome::Answered, found.isEmpty() ? QStringLiteral("none answered")
+                                                                 : QStringLiteral("answered: ") + names.join(QStringLiteral(", ")));
         emit scanFinished(found);
     }
 }
 
-void BusLine::scan(int first, int last)
+void BusLine::finishScanReplies(LineOutcome outcome, const QString &reason)
 {
+    std::vector<std::shared_ptr<LineReply>> replies;
+    replies.swap(scanReplies_);
+    for (const auto &reply : replies)
+        reply->finish(outcome, reason);
+}
+
+std::shared_ptr<LineReply> BusLine::scan(int first, int last)
+{
+    auto reply = std::make_shared<LineReply>();
     for (int a = first; a <= last; ++a)
         if (!scanQueue_.contains(a))
             scanQueue_.append(a);
-    scanRunning_ = !scanQueue_.isEmpty();
+    scanRunning_ = scanRunning_ || !scanQueue_.isEmpty();
+    if (!scanRunning_) {
+        reply->finish(LineOutcome::Answered, QStringLiteral("none answered"));
+        return reply;
+    }
+    scanReplies_.push_back(reply);
     scanDueNs_ = nowNs();
     schedule();
+    return reply;
 }
 
 // Sends the device's next step. Steps without a request (the idle step, the
@@ -549,6 +573,7 @@ void BusLine::abandonTurn()
     if (turn_ == Turn::Probe && scanQueue_.isEmpty()) {
         scanRunning_ = false;
         scanAnswered_.clear();
+        finishScanReplies(LineOutcome::LinkDown, QStringLiteral("link down"));
     }
     if (turnReply_)
         turnReply_->finish(LineOutcome::LinkDown, QStringLiteral("link down"));

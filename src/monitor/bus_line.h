@@ -95,8 +95,11 @@ public:
     bool linkIsUp() const { return carrier_.linkIsUp(); }
 
     // Probes every address from first to last once, one request each,
-    // between the devices' steps; scanFinished names those that answered.
-    void scan(int first, int last);
+    // between the devices' steps; scanFinished names those that answered,
+    // and so does the reply, once the last probe has ended (a scan asked
+    // for while one runs joins it). A link lost on the last probe ends it
+    // with LinkDown; one lost before resumes the scan when the link is back.
+    std::shared_ptr<LineReply> scan(int first, int last);
     // Until scanFinished, its last probe's answer included.
     bool scanning() const { return scanRunning_; }
 
@@ -160,6 +163,7 @@ private:
     bool runDevice(Device &d);
     bool runProbe();
     void probeEnded();
+    void finishScanReplies(LineOutcome outcome, const QString &reason);
     void beginTurn(Turn turn, MonitorCore *core, Device *d);
     void endTurn();
     void endDeviceTurn(Device &d, bool cycleEnded);
@@ -198,6 +202,7 @@ private:
     QList<int> scanQueue_;
     QList<int> scanAnswered_;
     bool scanRunning_ = false;
+    std::vector<std::shared_ptr<LineReply>> scanReplies_;
     qint64 scanDueNs_ = 0;
     Counters counters_;
 };

@@ -122,6 +122,7 @@ private slots:
     void rtuFramesFollowTheSilence();
     void scanFindsExactlyTheDevices_data();
     void scanFindsExactlyTheDevices();
+    void scanCutOnItsLastProbeEndsLinkDown();
 };
 
 void tst_bus_line::everyDeviceUnderItsOwnIdentity_data()
@@ -416,13 +417,35 @@ void tst_bus_line::scanFindsExactlyTheDevices()
         probesWhileScanning += rig.bus.scanning() ? 1 : 0;
     });
     QVERIFY(rig.connect());
-    rig.bus.scan(1, 32);
+    const std::shared_ptr<LineReply> reply = rig.bus.scan(1, 32);
     QVERIFY(processEventsUntil([&] { return found.size() == 1; }, 20000));
+    QVERIFY(reply->isFinished());
+    QCOMPARE(reply->outcome(), LineOutcome::Answered);
+    QCOMPARE(reply->reason(), QStringLiteral("answered: 1, 2, 5"));
     QVERIFY(!rig.bus.scanning());
     QCOMPARE(probes, 32);
     QCOMPARE(probesWhileScanning, probes);
     QCOMPARE(found.at(0).at(0).value<QList<int>>(), (QList<int>{1, 2, 5}));
     QVERIFY(rig.readings.value(1).size() > 0 && rig.readings.value(5).size() > 0);
+}
+
+// The link goes while the scan's last probe waits: the scan tells nothing,
+// its reply says why, and the line no longer scans.
+void tst_bus_line::scanCutOnItsLastProbeEndsLinkDown()
+{
+    BusRig rig{ProtocolModbusTcp, Link::Tcp};
+    rig.bus.setResponseTimeout(2000);
+    QSignalSpy found(&rig.bus, &BusLine::scanFinished);
+    QVERIFY(rig.connect());
+    QObject::connect(&rig.bus.carrier(), &MonitorCore::frameSent, &rig.bus, [&rig](const QByteArray &frame) {
+        if (!frame.isEmpty())
+            QTimer::singleShot(0, &rig.bus, [&rig] { rig.bus.disconnectLink(); });
+    });
+    const std::shared_ptr<LineReply> reply = rig.bus.scan(9, 9);
+    QVERIFY(waitForReply(*reply, 5000));
+    QCOMPARE(reply->outcome(), LineOutcome::LinkDown);
+    QVERIFY(!rig.bus.scanning());
+    QCOMPARE(found.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_bus_line)
