@@ -35,6 +35,15 @@ const QString alarmSettings = QStringLiteral(
     "[alarm.battery_low]\nvalue=batteryVoltage\nbelow=11.8\nclear=12.2\n"
     "[alarm.overload]\nlamp=overLoad\n");
 
+// No window of ours in front, once the platform has made the shown one
+// active (later, under load, it would take the front back).
+void leaveTheWindows(MainWindow &w)
+{
+    if (!QTest::qWaitForWindowActive(&w, 2000))
+        qInfo("the window never became active");
+    QApplication::setActiveWindow(nullptr);
+}
+
 QString countOf(MainWindow &w)
 {
     auto *count = w.findChild<QLabel *>(QStringLiteral("alarmCount"));
@@ -138,7 +147,7 @@ void TstAlarmWindow::listCountAndDesktopNotification()
     QVERIFY(w.findChild<QLabel *>(QStringLiteral("alarmsCornerLink")));
 
     // No window of ours in front: the desktop is told.
-    QApplication::setActiveWindow(nullptr);
+    leaveTheWindows(w);
     sim.device(1)->setReg(SimReg::BatteryVoltage, 1150);
     QVERIFY(QTest::qWaitFor([&] { return countOf(w) == QStringLiteral("Alarms: 1"); }, 10000));
     sim.device(1)->setReg(SimReg::StatusWord, 0x002);
@@ -201,7 +210,7 @@ void TstAlarmWindow::onABusEveryDeviceIsWatched()
     QVERIFY(w.alarms()->enabled());
     connect(w.alarms(), &AlarmListEntry::desktopNotified, this,
             [&notified](const QString &summary, const QString &body) { notified << summary + " / " + body; });
-    QApplication::setActiveWindow(nullptr);
+    leaveTheWindows(w);
     sim.device(3)->setReg(SimReg::BatteryVoltage, 1150);
     QVERIFY(QTest::qWaitFor([&] { return countOf(w) == QStringLiteral("Alarms: 1"); }, 10000));
     QCOMPARE(notified, QStringList{"Alarm battery_low raised / Address 3: 11.50 V"});
