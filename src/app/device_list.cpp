@@ -90,11 +90,6 @@ const NeutralText neutralTexts[] = {
 
 Q_LOGGING_CATEGORY(lcDeviceList, "solar.window", QtInfoMsg)
 
-QString twoDigits(int address)
-{
-    return QStringLiteral("%1").arg(address, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 // --- device information ------------------------------------------------
@@ -151,11 +146,11 @@ void MainWindow::updateDeviceList(quint8 address, const QString &name)
         if (deviceSeen[i] == 0)
             continue;
         QListWidgetItem &item = deviceItems[i];
-        item.setText(QStringLiteral("SN%1:").arg(twoDigits(i)) + deviceNames[i]);
+        item.setText(QStringLiteral("SN%1:").arg(addressDigits(i)) + deviceNames[i]);
         if (i == active) {
             item.setBackground(QColor(0, 0, 0));
             item.setForeground(QColor(255, 0, 0));
-            snLabel.setText(QStringLiteral("SN:%1").arg(twoDigits(i)));
+            snLabel.setText(QStringLiteral("SN:%1").arg(addressDigits(i)));
         } else {
             item.setBackground(QColor(255, 255, 255));
             item.setForeground(QColor(0, 0, 0));

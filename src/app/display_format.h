@@ -9,6 +9,12 @@
 // QString::arg without %L ignores the locale, so the separator is always '.'.
 namespace DisplayFormat {
 
+// A bus address as the device list, the status bar and the Site tab show it: "05".
+inline QString addressDigits(int address)
+{
+    return QStringLiteral("%1").arg(address, 2, 10, QLatin1Char('0'));
+}
+
 // Fixed point, 0.01 per count, two decimals, at least two characters wide.
 inline QString centi(quint32 value)
 {

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 
 #include "app_setting_dialog.h"
+#include "display_format.h"
 #include "form_fonts.h"
 #include "history_recording.h"
 #include "alarm_list_window.h"
@@ -110,7 +111,7 @@ void MainWindow::setUpStatusBar()
     rxLamp.setFixedSize(lampSize, lampSize);
     ui->statusBar->addWidget(&snLabel, 0);
     snLabel.setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);bold 12pt \"Arial\";"));
-    snLabel.setText(QStringLiteral("SN:%1").arg(core.deviceAddress(), 2, 10, QLatin1Char('0')));
+    snLabel.setText(QStringLiteral("SN:%1").arg(DisplayFormat::addressDigits(core.deviceAddress())));
     setTxLampGray();
     setRxLampGray();
 }
@@ -191,7 +192,7 @@ bool MainWindow::linkIsDown() const
 void MainWindow::showDevice(MonitorCore *device)
 {
     shown_ = device;
-    snLabel.setText(QStringLiteral("SN:%1").arg(device->deviceAddress(), 2, 10, QLatin1Char('0')));
+    snLabel.setText(QStringLiteral("SN:%1").arg(DisplayFormat::addressDigits(device->deviceAddress())));
 }
 
 void MainWindow::menu_set_solt()

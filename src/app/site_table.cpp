@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "code_tables.h"
+#include "display_format.h"
 #include "yield_view.h"
 
 namespace {
@@ -187,7 +188,7 @@ QString SiteTableModel::text(const Row &row, int column) const
     if (column >= PvPower && column <= Lamps && !values)
         return none;
     switch (column) {
-    case Address: return QStringLiteral("%1").arg(row.address, 2, 10, QLatin1Char('0'));
+    case Address: return DisplayFormat::addressDigits(row.address);
     case State: return row.online ? tr("answering") : tr("offline");
     case Model: return row.model.isEmpty() ? none : row.model;
     case PvPower: return QString::number(row.pvW, 'f', 1);

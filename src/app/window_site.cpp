@@ -11,6 +11,7 @@
 #include "alarm_list_window.h"
 #include "bus_config.h"
 #include "config_file.h"
+#include "display_format.h"
 #include "history_recording.h"
 #include "recording_config.h"
 #include "mainwindow.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int ReportMs = 10000;
 constexpr int RatesMs = 1000;
-
-QString twoDigits(int address)
-{
-    return QStringLiteral("%1").arg(address, 2, 10, QLatin1Char('0'));
-}
 
 using R = MonitorCore::StepResult;
 
@@ -345,7 +341,7 @@ void WindowSite::showDeviceList()
         window_->deviceSeen[a] = quint8(a);
         window_->deviceNames[a] = models_.value(a);
         const bool online = up && site_->line().isOnline(a);
-        QString text = QStringLiteral("SN%1:").arg(twoDigits(a)) + models_.value(a);
+        QString text = QStringLiteral("SN%1:").arg(DisplayFormat::addressDigits(a)) + models_.value(a);
         if (up)
             text += QStringLiteral("  ") + (online ? tr("answering") : tr("offline"));
         item.setText(text);
@@ -357,7 +353,6 @@ void WindowSite::showDeviceList()
         if (a == chosen_) {
             item.setBackground(QColor(0, 0, 0));
             item.setForeground(online || !up ? QColor(255, 0, 0) : QColor(160, 160, 160));
-            window_->snLabel.setText(QStringLiteral("SN:%1").arg(twoDigits(a)));
         } else {
             item.setBackground(QColor(255, 255, 255));
             item.setForeground(!up ? QColor(0, 0, 0) : online ? QColor(0, 128, 0) : QColor(160, 160, 160));
